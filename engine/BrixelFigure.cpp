@@ -1,0 +1,146 @@
+#include "BrixelFigure.h"
+
+#include "BrixelPool.h"
+#include "Exceptions.h"
+#include "Random.h"
+
+#include <string>
+
+namespace {
+
+// Four rotations per kind, each as four box rows from the top; '#' is a
+// filled cell, the characters of a row are box columns 0 to 3.
+constexpr const char* kShapes[BrixelFigure::kKinds][4][4] = {
+    {{".#..", ".#..", ".#..", ".#.."},
+     {"....", "####", "....", "...."},
+     {".#..", ".#..", ".#..", ".#.."},
+     {"....", "####", "....", "...."}},
+    {{".##.", ".##.", "....", "...."},
+     {".##.", ".##.", "....", "...."},
+     {".##.", ".##.", "....", "...."},
+     {".##.", ".##.", "....", "...."}},
+    {{"..#.", ".##.", ".#..", "...."},
+     {".##.", "..##", "....", "...."},
+     {"..#.", ".##.", ".#..", "...."},
+     {".##.", "..##", "....", "...."}},
+    {{".#..", ".##.", "..#.", "...."},
+     {".##.", "##..", "....", "...."},
+     {".#..", ".##.", "..#.", "...."},
+     {".##.", "##..", "....", "...."}},
+    {{".#..", ".#..", ".##.", "...."},
+     {"....", "###.", "#...", "...."},
+     {"##..", ".#..", ".#..", "...."},
+     {"..#.", "###.", "....", "...."}},
+    {{"..#.", "..#.", ".##.", "...."},
+     {".#..", ".###", "....", "...."},
+     {"..##", "..#.", "..#.", "...."},
+     {"....", ".###", "...#", "...."}},
+    {{".#..", "###.", "....", "...."},
+     {".#..", ".##.", ".#..", "...."},
+     {"....", "###.", ".#..", "...."},
+     {".#..", "##..", ".#..", "...."}},
+    {{".#..", "#.#.", ".#..", "...."},
+     {".#..", "#.#.", ".#..", "...."},
+     {".#..", "#.#.", ".#..", "...."},
+     {".#..", "#.#.", ".#..", "...."}},
+};
+
+constexpr TColor kColors[BrixelFigure::kKinds] = {
+    clWebTomato, clWebDodgerBlue, clWebDarkOrange,      clWebGold,
+    clWebMediumTurquoise, clWebLimeGreen, clCream, clNavy,
+};
+
+void GrowTo(TRect& bounds, const TRect& face) {
+    if (IsRectEmpty(bounds)) {
+        bounds = face;
+    } else {
+        UnionRect(bounds, bounds, face);
+    }
+}
+
+}  // namespace
+
+BrixelFigure::BrixelFigure() {
+    MakeShape(Rand() % kRandomKinds);
+    rotation_ = Rand() % 4;
+}
+
+BrixelFigure::BrixelFigure(int kind, int rotation) {
+    MakeShape(kind);
+    if (rotation < 0 || rotation > 3) {
+        throw ERangeError("Figure rotation out of range: " + std::to_string(rotation));
+    }
+    rotation_ = rotation;
+}
+
+void BrixelFigure::MakeShape(int kind) {
+    if (kind < 0 || kind >= kKinds) {
+        throw ERangeError("Figure kind out of range: " + std::to_string(kind));
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                shape_[x][y][r] = kShapes[kind][r][y][x] == '#' ? 1 : 0;
+            }
+        }
+    }
+    kind_ = kind;
+    color_ = kColors[kind];
+}
+
+bool BrixelFigure::Filled(int x, int y, int rotation) const {
+    if (x < 0 || x > 3 || y < 0 || y > 3 || rotation < 0 || rotation > 3) {
+        throw ERangeError("Figure box index out of range: x " + std::to_string(x) + ", y " +
+                          std::to_string(y) + ", rotation " + std::to_string(rotation));
+    }
+    return shape_[x][y][rotation] == 1;
+}
+
+template <typename FaceFn> void BrixelFigure::ForEachFace(FaceFn&& fn) const {
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            if (shape_[x][y][rotation_] == 1) {
+                fn(x, CellLeft(Column + x), CellTop(Row + y) + offset_);
+            }
+        }
+    }
+}
+
+void BrixelFigure::Paint(TCanvas& canvas) {
+    SetRectEmpty(paintRect_);
+    canvas.Brush.Color = color_;
+    ForEachFace([&](int, int left, int top) {
+        const TRect face = Bounds(left, top, kFaceSize, kFaceSize);
+        GrowTo(paintRect_, face);
+        canvas.FillRect(face);
+        PaintBevel(left, top, canvas, color_);
+    });
+}
+
+void BrixelFigure::Erase(TCanvas& canvas, bool stripes) {
+    SetRectEmpty(eraseRect_);
+    ForEachFace([&](int x, int left, int top) {
+        const TRect face = Bounds(left, top, kFaceSize, kFaceSize);
+        GrowTo(eraseRect_, face);
+        canvas.Brush.Color = stripes && (Column + x) % 2 == 0 ? kStripeColor : clBlack;
+        canvas.FillRect(face);
+    });
+}
+
+void BrixelFigure::PaintPreview(TPoint origin, TCanvas& canvas) const {
+    canvas.Brush.Color = color_;
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            if (shape_[x][y][rotation_] == 1) {
+                const int left = origin.x + CellLeft(x);
+                const int top = origin.y + CellTop(y);
+                canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
+                PaintBevel(left, top, canvas, color_);
+            }
+        }
+    }
+}
+
+void BrixelFigure::RotateForward() { rotation_ = rotation_ == 3 ? 0 : rotation_ + 1; }
+
+void BrixelFigure::RotateBackward() { rotation_ = rotation_ == 0 ? 3 : rotation_ - 1; }

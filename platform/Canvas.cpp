@@ -1,0 +1,257 @@
+#include "Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QRgb ToQRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+TColor FromQRgb(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
+
+bool SameFont(const TFont& a, const TFont& b) {
+    return a.Name == b.Name && a.Size == b.Size && a.Style == b.Style;
+}
+
+// Points to pixels at 96 dpi, rounded to the nearest pixel.
+int PointsToPixels(int points) { return std::max(1, (std::abs(points) * 96 + 36) / 72); }
+
+constexpr int kDotsPerMeter96Dpi = 3780;
+
+}  // namespace
+
+QImage MakeCanvasImage(int width, int height) {
+    QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
+    image.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    image.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    image.fill(Qt::white);
+    return image;
+}
+
+TCanvas::TCanvas(QImage* image) : image_(image) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Changed(const TRect&) {}
+
+TRect TCanvas::ImageRect() const {
+    return image_ ? Rect(0, 0, image_->width(), image_->height()) : TRect{};
+}
+
+void TCanvas::Fill(const TRect& r, TColor color) {
+    const QRgb value = ToQRgb(color);
+    uchar* bits = image_->bits();
+    const qsizetype stride = image_->bytesPerLine();
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::fill(line + r.Left, line + r.Right, value);
+    }
+}
+
+void TCanvas::FillRect(const TRect& r) {
+    if (Brush.Style == bsClear) {
+        return;
+    }
+    const TRect clipped = IntersectRect(r, ImageRect());
+    if (IsRectEmpty(clipped)) {
+        return;
+    }
+    Fill(clipped, Brush.Color);
+    Changed(clipped);
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    if (x2 < x1) {
+        std::swap(x1, x2);
+    }
+    if (y2 < y1) {
+        std::swap(y1, y2);
+    }
+    const TRect whole = Rect(x1, y1, x2, y2);
+    const TRect bounds = ImageRect();
+    if (IsRectEmpty(IntersectRect(whole, bounds))) {
+        return;
+    }
+    if (Pen.Style == psClear) {
+        if (Brush.Style == bsSolid) {
+            Fill(IntersectRect(whole, bounds), Brush.Color);
+        }
+    } else {
+        if (Brush.Style == bsSolid) {
+            const TRect inner = IntersectRect(Rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1), bounds);
+            if (!IsRectEmpty(inner)) {
+                Fill(inner, Brush.Color);
+            }
+        }
+        const TRect edges[] = {Rect(x1, y1, x2, y1 + 1), Rect(x1, y2 - 1, x2, y2),
+                               Rect(x1, y1, x1 + 1, y2), Rect(x2 - 1, y1, x2, y2)};
+        for (const TRect& edge : edges) {
+            const TRect clipped = IntersectRect(edge, bounds);
+            if (!IsRectEmpty(clipped)) {
+                Fill(clipped, Pen.Color);
+            }
+        }
+    }
+    Changed(IntersectRect(whole, bounds));
+}
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = Point(x, y); }
+
+void TCanvas::LineTo(int x, int y) {
+    const TPoint from = penPos_;
+    penPos_ = Point(x, y);
+    if (!image_ || Pen.Style == psClear) {
+        return;
+    }
+    const QRgb value = ToQRgb(Pen.Color);
+    const int w = image_->width();
+    const int h = image_->height();
+    uchar* bits = image_->bits();
+    const qsizetype stride = image_->bytesPerLine();
+
+    // Bresenham in 64 bits so that far-away end points cannot overflow; the
+    // end point itself is left out.
+    long long px = from.x, py = from.y;
+    const long long dx = std::llabs(static_cast<long long>(x) - px);
+    const long long dy = -std::llabs(static_cast<long long>(y) - py);
+    const int sx = px < x ? 1 : -1;
+    const int sy = py < y ? 1 : -1;
+    long long err = dx + dy;
+    TRect touched{};
+    while (px != x || py != y) {
+        if (px >= 0 && px < w && py >= 0 && py < h) {
+            reinterpret_cast<QRgb*>(bits + py * stride)[px] = value;
+            const TRect dot = Rect(int(px), int(py), int(px) + 1, int(py) + 1);
+            if (IsRectEmpty(touched)) {
+                touched = dot;
+            } else {
+                UnionRect(touched, touched, dot);
+            }
+        }
+        const long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+    if (!IsRectEmpty(touched)) {
+        Changed(touched);
+    }
+}
+
+const QFont& TCanvas::CurrentFont() {
+    if (!font_ || !SameFont(Font, fontBuiltFrom_)) {
+        auto font = std::make_unique<QFont>(QString::fromStdString(Font.Name));
+        font->setPixelSize(PointsToPixels(Font.Size));
+        font->setBold(Font.Style & fsBold);
+        font->setItalic(Font.Style & fsItalic);
+        font->setUnderline(Font.Style & fsUnderline);
+        font->setStrikeOut(Font.Style & fsStrikeOut);
+        font_ = std::move(font);
+        fontBuiltFrom_ = Font;
+    }
+    return *font_;
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+    return QFontMetrics(CurrentFont()).horizontalAdvance(QString::fromStdString(text));
+}
+
+int TCanvas::TextHeight(const std::string&) { return QFontMetrics(CurrentFont()).height(); }
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    if (!image_ || image_->isNull()) {
+        return;
+    }
+    const QFont& font = CurrentFont();
+    const QFontMetrics metrics(font);
+    const QString s = QString::fromStdString(text);
+    const TRect cell = Bounds(x, y, metrics.horizontalAdvance(s), metrics.height());
+    if (Brush.Style == bsSolid) {
+        const TRect clipped = IntersectRect(cell, ImageRect());
+        if (!IsRectEmpty(clipped)) {
+            Fill(clipped, Brush.Color);
+        }
+    }
+    {
+        QPainter painter(image_);
+        painter.setFont(font);
+        painter.setPen(QColor(ToQRgb(Font.Color)));
+        painter.drawText(x, y + metrics.ascent(), s);
+    }
+    const TRect changed = IntersectRect(cell, ImageRect());
+    if (!IsRectEmpty(changed)) {
+        Changed(changed);
+    }
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+    CopyRect(Bounds(x, y, bitmap.Width(), bitmap.Height()), bitmap.Canvas(),
+             Rect(0, 0, bitmap.Width(), bitmap.Height()));
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
+    if (!image_ || !source.image_) {
+        return;
+    }
+    // Sizes are meant to be equal; a larger side is cut to the smaller one.
+    const int width = std::min(dest.Width(), sourceRect.Width());
+    const int height = std::min(dest.Height(), sourceRect.Height());
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const int dx = dest.Left - sourceRect.Left;
+    const int dy = dest.Top - sourceRect.Top;
+    TRect src = IntersectRect(Bounds(sourceRect.Left, sourceRect.Top, width, height),
+                              source.ImageRect());
+    TRect dst = IntersectRect(Rect(src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy),
+                              ImageRect());
+    if (IsRectEmpty(src) || IsRectEmpty(dst)) {
+        return;
+    }
+    src = Rect(dst.Left - dx, dst.Top - dy, dst.Right - dx, dst.Bottom - dy);
+
+    const uchar* from = source.image_->constBits();
+    const qsizetype fromStride = source.image_->bytesPerLine();
+    uchar* to = image_->bits();
+    const qsizetype toStride = image_->bytesPerLine();
+    const std::size_t rowBytes = std::size_t(dst.Width()) * sizeof(QRgb);
+    for (int row = 0; row < dst.Height(); ++row) {
+        std::memmove(to + (dst.Top + row) * toStride + dst.Left * sizeof(QRgb),
+                     from + (src.Top + row) * fromStride + src.Left * sizeof(QRgb), rowBytes);
+    }
+    Changed(dst);
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+    if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) {
+        return clBlack;
+    }
+    return FromQRgb(reinterpret_cast<const QRgb*>(image_->constScanLine(y))[x]);
+}
+
+TBitmap::TBitmap()
+    : image_(std::make_unique<QImage>(MakeCanvasImage(0, 0))),
+      canvas_(std::make_unique<TCanvas>(image_.get())) {}
+
+TBitmap::~TBitmap() = default;
+
+int TBitmap::Width() const { return width_; }
+int TBitmap::Height() const { return height_; }
+void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
+void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
+void TBitmap::SetSize(int width, int height) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    *image_ = MakeCanvasImage(width_, height_);
+}

@@ -1,0 +1,314 @@
+#include "Canvas.h"
+#include "PixelHelpers.h"
+#include "Random.h"
+#include "Types.h"
+
+#include <QtTest>
+
+class TestCanvas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newBitmapIsWhite();
+    void fillRectExcludesRightAndBottom();
+    void fillRectClipsToBitmap();
+    void rectangleOutlineAndInside();
+    void rectangleWithClearBrushKeepsInside();
+    void lineToLeavesOutEndPoint_data();
+    void lineToLeavesOutEndPoint();
+    void lineFarOutsideDoesNotCrash();
+    void unionRect_data();
+    void unionRect();
+    void emptyRects_data();
+    void emptyRects();
+    void textHeightIsLineHeight();
+    void textOutFillsCellOnlyWithSolidBrush();
+    void copyRectAndDraw();
+    void copyRectClipsBothSides();
+    void settingsPersist();
+    void generatorSequence();
+};
+
+void TestCanvas::newBitmapIsWhite() {
+    TBitmap bitmap;
+    bitmap.SetWidth(7);
+    bitmap.SetHeight(5);
+    QCOMPARE(bitmap.Width(), 7);
+    QCOMPARE(bitmap.Height(), 5);
+    QVERIFY_RECT(bitmap.Canvas(), Rect(0, 0, 7, 5), clWhite);
+}
+
+void TestCanvas::fillRectExcludesRightAndBottom() {
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    TCanvas& c = bitmap.Canvas();
+    c.Brush.Color = clWebTomato;
+    c.FillRect(Rect(2, 3, 5, 7));
+    QVERIFY_RECT(c, Rect(2, 3, 5, 7), clWebTomato);
+    QVERIFY_RECT(c, Rect(5, 0, 10, 10), clWhite);  // right column excluded
+    QVERIFY_RECT(c, Rect(0, 7, 10, 10), clWhite);  // bottom row excluded
+    QVERIFY_RECT(c, Rect(0, 0, 2, 10), clWhite);
+    QVERIFY_RECT(c, Rect(0, 0, 10, 3), clWhite);
+    // The colour keeps its byte order: red in the low byte.
+    QCOMPARE(qRed(c.Image()->pixel(2, 3)), 255);
+    QCOMPARE(qGreen(c.Image()->pixel(2, 3)), 99);
+    QCOMPARE(qBlue(c.Image()->pixel(2, 3)), 71);
+}
+
+void TestCanvas::fillRectClipsToBitmap() {
+    TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    TCanvas& c = bitmap.Canvas();
+    c.Brush.Color = clBlack;
+    c.FillRect(Rect(-100, -100, 2, 2));
+    c.FillRect(Rect(3, 3, 1000000, 1000000));
+    c.FillRect(Rect(5, 5, 1, 1));  // inverted: nothing
+    QVERIFY_RECT(c, Rect(0, 0, 2, 2), clBlack);
+    QCOMPARE_PIXEL(c, 3, 3, clBlack);
+    QCOMPARE_PIXEL(c, 2, 2, clWhite);
+    QCOMPARE_PIXEL(c, 2, 0, clWhite);
+}
+
+void TestCanvas::rectangleOutlineAndInside() {
+    TBitmap bitmap;
+    bitmap.SetSize(12, 12);
+    TCanvas& c = bitmap.Canvas();
+    c.Pen.Color = clGray;
+    c.Brush.Color = clBlack;
+    c.Rectangle(Rect(1, 2, 9, 10));
+    QVERIFY_RECT(c, Rect(1, 2, 9, 3), clGray);   // top row
+    QVERIFY_RECT(c, Rect(1, 9, 9, 10), clGray);  // bottom row is Y2-1
+    QVERIFY_RECT(c, Rect(1, 2, 2, 10), clGray);  // left column
+    QVERIFY_RECT(c, Rect(8, 2, 9, 10), clGray);  // right column is X2-1
+    QVERIFY_RECT(c, Rect(2, 3, 8, 9), clBlack);
+    QVERIFY_RECT(c, Rect(9, 0, 12, 12), clWhite);
+    QVERIFY_RECT(c, Rect(0, 10, 12, 12), clWhite);
+}
+
+void TestCanvas::rectangleWithClearBrushKeepsInside() {
+    TBitmap bitmap;
+    bitmap.SetSize(6, 6);
+    TCanvas& c = bitmap.Canvas();
+    c.Pen.Color = clBlack;
+    c.Brush.Style = bsClear;
+    c.Rectangle(0, 0, 6, 6);
+    QVERIFY_RECT(c, Rect(1, 1, 5, 5), clWhite);
+    QCOMPARE_PIXEL(c, 5, 5, clBlack);
+}
+
+void TestCanvas::lineToLeavesOutEndPoint_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<int>("count");  // pixels drawn
+    QTest::newRow("right") << QPoint(1, 1) << QPoint(6, 1) << 5;
+    QTest::newRow("left") << QPoint(6, 2) << QPoint(1, 2) << 5;
+    QTest::newRow("down") << QPoint(3, 0) << QPoint(3, 8) << 8;
+    QTest::newRow("up") << QPoint(3, 8) << QPoint(3, 0) << 8;
+    QTest::newRow("diagonal") << QPoint(0, 0) << QPoint(5, 5) << 5;
+    QTest::newRow("steep") << QPoint(1, 0) << QPoint(3, 8) << 8;
+    QTest::newRow("back-diagonal") << QPoint(8, 1) << QPoint(2, 4) << 6;
+    QTest::newRow("point") << QPoint(4, 4) << QPoint(4, 4) << 0;
+}
+
+void TestCanvas::lineToLeavesOutEndPoint() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(int, count);
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    TCanvas& c = bitmap.Canvas();
+    c.Pen.Color = clBlack;
+    c.MoveTo(from.x(), from.y());
+    c.LineTo(to.x(), to.y());
+    QCOMPARE(c.PenPos(), Point(to.x(), to.y()));
+    QCOMPARE_PIXEL(c, to.x(), to.y(), clWhite);
+    if (count > 0) {
+        QCOMPARE_PIXEL(c, from.x(), from.y(), clBlack);
+    }
+    int drawn = 0;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            drawn += c.Pixel(x, y) == clBlack;
+        }
+    }
+    QCOMPARE(drawn, count);
+}
+
+void TestCanvas::lineFarOutsideDoesNotCrash() {
+    TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    TCanvas& c = bitmap.Canvas();
+    c.Pen.Color = clBlack;
+    c.MoveTo(-5000, 2);
+    c.LineTo(5000, 2);
+    QVERIFY_RECT(c, Rect(0, 2, 4, 3), clBlack);
+    QVERIFY_RECT(c, Rect(0, 0, 4, 2), clWhite);
+}
+
+void TestCanvas::unionRect_data() {
+    QTest::addColumn<QRect>("r1");
+    QTest::addColumn<QRect>("r2");
+    QTest::addColumn<QRect>("expected");
+    // QRect carries (Left, Top, Right, Bottom) through QRect(QPoint, QPoint)
+    // of the corners, so build them by hand below.
+    auto r = [](int l, int t, int rr, int b) { return QRect(QPoint(l, t), QPoint(rr, b)); };
+    QTest::newRow("both") << r(0, 0, 2, 2) << r(5, 5, 6, 8) << r(0, 0, 6, 8);
+    QTest::newRow("empty r2 skipped") << r(1, 1, 3, 3) << r(9, 9, 9, 9) << r(1, 1, 3, 3);
+    // An empty R1 still counts with its corners.
+    QTest::newRow("empty r1 not skipped") << r(0, 0, 0, 0) << r(5, 5, 7, 7) << r(0, 0, 7, 7);
+    QTest::newRow("empty r1 far") << r(20, 20, 20, 20) << r(5, 5, 7, 7) << r(5, 5, 20, 20);
+    QTest::newRow("both empty") << r(4, 4, 2, 2) << r(1, 1, 1, 5) << r(0, 0, 0, 0);
+}
+
+void TestCanvas::unionRect() {
+    QFETCH(QRect, r1);
+    QFETCH(QRect, r2);
+    QFETCH(QRect, expected);
+    auto toT = [](const QRect& q) {
+        return Rect(q.topLeft().x(), q.topLeft().y(), q.bottomRight().x(), q.bottomRight().y());
+    };
+    TRect out{99, 99, 99, 99};
+    const bool nonEmpty = UnionRect(out, toT(r1), toT(r2));
+    QCOMPARE(out, toT(expected));
+    QCOMPARE(nonEmpty, !IsRectEmpty(toT(expected)));
+}
+
+void TestCanvas::emptyRects_data() {
+    QTest::addColumn<int>("l");
+    QTest::addColumn<int>("t");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("normal") << 0 << 0 << 1 << 1 << false;
+    QTest::newRow("zero width") << 3 << 0 << 3 << 5 << true;
+    QTest::newRow("zero height") << 0 << 3 << 5 << 3 << true;
+    QTest::newRow("inverted") << 5 << 5 << 1 << 9 << true;
+}
+
+void TestCanvas::emptyRects() {
+    QFETCH(int, l);
+    QFETCH(int, t);
+    QFETCH(int, r);
+    QFETCH(int, b);
+    QFETCH(bool, empty);
+    TRect rect = Rect(l, t, r, b);
+    QCOMPARE(IsRectEmpty(rect), empty);
+    SetRectEmpty(rect);
+    QCOMPARE(rect, Rect(0, 0, 0, 0));
+    QCOMPARE(Bounds(3, 4, 5, 6), Rect(3, 4, 8, 10));
+}
+
+void TestCanvas::textHeightIsLineHeight() {
+    TBitmap bitmap;
+    bitmap.SetSize(50, 50);
+    TCanvas& c = bitmap.Canvas();
+    c.Font.Name = "Arial";
+    c.Font.Size = 10;
+    c.Font.Style = fsBold;
+    const int h = c.TextHeight("0");
+    QVERIFY(h > 8);
+    QCOMPARE(c.TextHeight(""), h);
+    QCOMPARE(c.TextHeight("gÅ"), h);
+    QVERIFY(c.TextWidth("00") > c.TextWidth("0"));
+    c.Font.Size = 20;
+    QVERIFY(c.TextHeight("0") > h);
+}
+
+void TestCanvas::textOutFillsCellOnlyWithSolidBrush() {
+    TBitmap bitmap;
+    bitmap.SetSize(100, 40);
+    TCanvas& c = bitmap.Canvas();
+    c.Font.Size = 10;
+    c.Font.Color = clBlack;
+    c.Brush.Color = clWebPapayaWhip;
+    c.TextOut(5, 5, "  ");  // blanks: only the cell fill is visible
+    const TRect cell = Bounds(5, 5, c.TextWidth("  "), c.TextHeight("  "));
+    QVERIFY(cell.Width() > 0);
+    QVERIFY_RECT(c, cell, clWebPapayaWhip);
+    QCOMPARE_PIXEL(c, cell.Right, cell.Top, clWhite);
+    QCOMPARE_PIXEL(c, cell.Left, cell.Bottom, clWhite);
+
+    c.Brush.Color = clBlack;
+    c.Brush.Style = bsClear;
+    c.TextOut(5, 25, "  ");
+    QVERIFY_RECT(c, Bounds(5, 25, cell.Width(), cell.Height() - 10), clWhite);
+}
+
+void TestCanvas::copyRectAndDraw() {
+    TBitmap source;
+    source.SetSize(8, 8);
+    source.Canvas().Brush.Color = clWebGold;
+    source.Canvas().FillRect(Rect(2, 2, 4, 5));
+    TBitmap target;
+    target.SetSize(20, 20);
+    target.Canvas().CopyRect(Rect(10, 10, 13, 14), source.Canvas(), Rect(1, 1, 4, 5));
+    QCOMPARE_PIXEL(target.Canvas(), 10, 10, clWhite);
+    QVERIFY_RECT(target.Canvas(), Rect(11, 11, 13, 14), clWebGold);
+    QCOMPARE_PIXEL(target.Canvas(), 13, 11, clWhite);
+
+    TBitmap drawn;
+    drawn.SetSize(20, 20);
+    drawn.Canvas().Brush.Color = clBlack;
+    drawn.Canvas().FillRect(Rect(0, 0, 20, 20));
+    drawn.Canvas().Draw(3, 4, source);
+    QCOMPARE_PIXEL(drawn.Canvas(), 2, 4, clBlack);
+    QCOMPARE_PIXEL(drawn.Canvas(), 3, 4, clWhite);
+    QCOMPARE_PIXEL(drawn.Canvas(), 5, 6, clWebGold);
+    QCOMPARE_PIXEL(drawn.Canvas(), 10, 11, clWhite);
+    QCOMPARE_PIXEL(drawn.Canvas(), 11, 12, clBlack);
+}
+
+void TestCanvas::copyRectClipsBothSides() {
+    TBitmap source;
+    source.SetSize(4, 4);
+    source.Canvas().Brush.Color = clBlack;
+    source.Canvas().FillRect(Rect(0, 0, 4, 4));
+    TBitmap target;
+    target.SetSize(6, 6);
+    // Source reaches past its bitmap and the target past its own.
+    target.Canvas().CopyRect(Rect(-2, 3, 8, 13), source.Canvas(), Rect(-1, 0, 9, 10));
+    QVERIFY_RECT(target.Canvas(), Rect(0, 3, 3, 6), clBlack);
+    QVERIFY_RECT(target.Canvas(), Rect(3, 3, 6, 6), clWhite);
+    QVERIFY_RECT(target.Canvas(), Rect(0, 0, 6, 3), clWhite);
+}
+
+void TestCanvas::settingsPersist() {
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    TCanvas& c = bitmap.Canvas();
+    c.Brush.Color = clWebTomato;
+    c.Pen.Color = clGray;
+    c.FillRect(Rect(0, 0, 1, 1));
+    c.MoveTo(0, 5);
+    c.LineTo(3, 5);
+    c.FillRect(Rect(9, 9, 10, 10));
+    c.LineTo(3, 8);  // from the last end point
+    QCOMPARE_PIXEL(c, 9, 9, clWebTomato);
+    QCOMPARE_PIXEL(c, 3, 5, clGray);
+    QCOMPARE_PIXEL(c, 3, 7, clGray);
+}
+
+void TestCanvas::generatorSequence() {
+    // seed * 22695477 + 1 modulo 2^32, result bits 16 to 30, worked by hand:
+    // seed 0 -> 1 -> 22695478 -> ...
+    SetRandSeed(0);
+    QCOMPARE(Rand(), 0);       // seed 1
+    QCOMPARE(Rand(), 346);     // seed 22695478 = 0x015A4E36
+    QCOMPARE(RandSeed(), 22695478u);
+    SetRandSeed(0xFFFFFFFFu);  // wraps: 0xFFFFFFFF * 22695477 + 1 = -22695476 mod 2^32
+    QCOMPARE(Rand(), int((std::uint32_t(0u - 22695476u) >> 16) & 0x7FFF));
+    QCOMPARE(RandSeed(), 0u - 22695476u);
+    SetRandSeed(12345);
+    const int a = Rand();
+    const int b = Rand();
+    SetRandSeed(12345);
+    QCOMPARE(Rand(), a);
+    QCOMPARE(Rand(), b);
+    for (int i = 0; i < 1000; ++i) {
+        const int v = Rand();
+        QVERIFY(v >= 0 && v <= 32767);
+    }
+}
+
+QTEST_MAIN(TestCanvas)
+#include "test_canvas.moc"
