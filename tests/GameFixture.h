@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BrixelGame.h"
+#include "Canvas.h"
+#include "CustomForm.h"
+#include "Random.h"
+#include "SettingsSource.h"
+
+#include <QImage>
+
+#include <vector>
+
+// A window stand-in over an image: tests read what "the window" shows and
+// which rectangles the game copied to it.
+class RecordingCanvas : public TCanvas {
+public:
+    explicit RecordingCanvas(QImage* image) : TCanvas(image) {}
+    std::vector<TRect> changes;
+
+protected:
+    void Changed(const TRect& area) override { changes.push_back(area); }
+};
+
+class TestForm : public TCustomForm {
+public:
+    TestForm() : image_(MakeCanvasImage(0, 0)), canvas_(&image_) {}
+    TCanvas& Canvas() override { return canvas_; }
+    int ClientWidth() const override { return image_.width(); }
+    int ClientHeight() const override { return height_; }
+    void SetClientWidth(int width) override { Resize(width, height_); }
+    void SetClientHeight(int height) override { Resize(width_, height); }
+
+    RecordingCanvas& Recorder() { return canvas_; }
+    int FullCopies(const TRect& frame) const {
+        int n = 0;
+        for (const TRect& r : canvas_.changes) n += r == frame;
+        return n;
+    }
+
+private:
+    void Resize(int width, int height) {
+        width_ = width;
+        height_ = height;
+        image_ = MakeCanvasImage(width, height);
+    }
+    int width_ = 0;
+    int height_ = 0;
+    QImage image_;
+    RecordingCanvas canvas_;
+};
+
+class FakeSettings : public TSettingsSource {
+public:
+    int beginLevel = 0;
+    int linesPerLevel = 10;
+    int reads = 0;
+    int ReadBeginLevel() override { ++reads; return beginLevel; }
+    int ReadLinesPerLevel() override { ++reads; return linesPerLevel; }
+};
+
+struct GameFixture {
+    explicit GameFixture(int frameTop = 0) : game(form, frameTop, settings) {
+        game.Sleep = [this](int ms) { sleeps.push_back(ms); if (onSleep) onSleep(); };
+    }
+    FakeSettings settings;
+    TestForm form;
+    BrixelGame game;
+    std::vector<int> sleeps;
+    std::function<void()> onSleep;
+};

@@ -1,0 +1,691 @@
+#include "BrixelGame.h"
+#include "GameFixture.h"
+#include "PixelHelpers.h"
+
+#include <QtTest>
+
+#include <climits>
+
+namespace {
+
+const TRect kBoard = Rect(0, 0, 162, 322);
+
+void SetFigure(BrixelGame& game, int kind, int rotation, int column, int row, int offset = 0) {
+    BrixelFigure& f = *game.Figure();
+    f.MakeShape(kind);
+    while (f.Rotation() != rotation) f.RotateForward();
+    f.Column = column;
+    f.Row = row;
+    f.ResetOffset();
+    for (int i = 0; i < offset; ++i) f.StepOffset();
+}
+
+void PlaceAt(BrixelPool& pool, int kind, int rotation, int column, int row) {
+    BrixelFigure figure(kind, rotation);
+    figure.Column = column;
+    figure.Row = row;
+    pool.Place(figure);
+}
+
+// Fills a row but for column 4, with lying bars.
+void FillRowButColumn4(BrixelPool& pool, int row) {
+    for (int column : {0, 5, 6}) PlaceAt(pool, 0, 1, column, row - 1);
+}
+
+// The bottom `rows` rows full but for column 4, and the falling figure an
+// upright bar resting in column 4: dropping it completes those rows.
+void PrepareRows(BrixelGame& game, int rows) {
+    for (int r = 20 - rows; r < 20; ++r) FillRowButColumn4(game.Pool(), r);
+    SetFigure(game, 0, 0, 3, 16);
+}
+
+// The middle of the figure's first filled face, where it is painted.
+TPoint FaceMiddle(const BrixelFigure& f) {
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            if (f.Filled(x, y, f.Rotation())) {
+                return Point(CellLeft(f.Column + x) + 7, CellTop(f.Row + y) + f.Offset() + 7);
+            }
+        }
+    }
+    return Point(-1, -1);
+}
+
+int RightmostInk(const TCanvas& c, const TRect& box) {
+    for (int x = box.Right - 2; x > box.Left; --x) {
+        for (int y = box.Top + 1; y < box.Bottom - 1; ++y) {
+            if (c.Pixel(x, y) != clBlack) return x;
+        }
+    }
+    return -1;
+}
+
+bool BoardMatchesPool(const BrixelGame& game) {
+    TBitmap expected;
+    expected.SetSize(263, 323);
+    game.Pool().Paint(expected.Canvas());
+    return SameImage(expected.Canvas(), game.Frame().Canvas(), kBoard);
+}
+
+}  // namespace
+
+class TestGame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { SetRandSeed(20261215); }
+
+    void construction();
+    void panelBeforeAnyGame();
+    void layout();
+    void newGameReadsSettingsAndPaints();
+    void presentFigureCopiesUnionOnly_data();
+    void presentFigureCopiesUnionOnly();
+    void setStyle_data();
+    void setStyle();
+    void setStyleSameStyleCopiesNothing();
+    void showPauseOffLeavesFigureOff();
+    void movesTestBothRows_data();
+    void movesTestBothRows();
+    void commandsIgnoredOutsideRunning_data();
+    void commandsIgnoredOutsideRunning();
+    void stepDown_data();
+    void stepDown();
+    void stepDownBlockedDoesNothing();
+    void fallPixelRowTakesSeventeenSteps();
+    void dropOnRestingFigureLocks();
+    void lockWithoutRowsNoFlash();
+    void removeRows_data();
+    void removeRows();
+    void scoreFor_data();
+    void scoreFor();
+    void levelSteps_data();
+    void levelSteps();
+    void extremeSettingsStayDefined_data();
+    void extremeSettingsStayDefined();
+    void gameOver();
+    void newGameFromPause();
+    void tickSteps_data();
+    void tickSteps();
+    void tickLockMidway();
+    void levelDelay_data();
+    void levelDelay();
+    void separatorsStayWhite();
+};
+
+void TestGame::construction() {
+    GameFixture fx(7);
+    QCOMPARE(fx.form.ClientWidth(), 263);
+    QCOMPARE(fx.form.ClientHeight(), 7 + 323);
+    QCOMPARE(fx.game.State.load(), gsIdle);
+    QCOMPARE(fx.game.Level.load(), 0);
+    QVERIFY(!fx.game.Figure());
+    QVERIFY(!fx.game.NextFigure());
+    QCOMPARE(fx.game.Frame().Width(), 263);
+    QCOMPARE(fx.game.Frame().Height(), 323);
+    QCOMPARE(fx.game.Frame().Canvas().Font.Name, std::string("Arial"));
+    QVERIFY(fx.form.Recorder().changes.empty());  // nothing copied yet
+    QVERIFY(BoardMatchesPool(fx.game));
+    QCOMPARE(fx.settings.reads, 0);
+}
+
+void TestGame::panelBeforeAnyGame() {
+    GameFixture fx;
+    TCanvas& frame = const_cast<TCanvas&>(fx.game.Frame().Canvas());
+    const TRect next = BrixelGame::NextRect();
+    QVERIFY_RECT(frame, Rect(next.Left, next.Top, next.Right, next.Top + 1), clGray);
+    QVERIFY_RECT(frame, Rect(next.Left, next.Bottom - 1, next.Right, next.Bottom), clGray);
+    QVERIFY_RECT(frame, Rect(next.Left + 1, next.Top + 1, next.Right - 1, next.Bottom - 1),
+                 clBlack);
+    // Panel background and outline.
+    QCOMPARE_PIXEL(frame, 163, 0, clGray);
+    QCOMPARE_PIXEL(frame, 262, 321, clGray);
+    QCOMPARE_PIXEL(frame, 170, 300, clWebPapayaWhip);
+    // The label's cell ends one free pixel row above its box.
+    QVERIFY_RECT(frame, Rect(next.Left, next.Top - 1, next.Right, next.Top), clWebPapayaWhip);
+
+    for (const TRect& box : {fx.game.LinesRect(frame), fx.game.ScoreRect(frame),
+                             fx.game.LevelRect(frame)}) {
+        QCOMPARE_PIXEL(frame, box.Left, box.Top, clGray);
+        QCOMPARE_PIXEL(frame, box.Left + 3, box.Top + 3, clBlack);  // left part is empty
+        const int ink = RightmostInk(frame, box);
+        QVERIFY2(ink >= box.Right - 5 && ink < box.Right - 2, qPrintable(QString::number(ink)));
+    }
+}
+
+void TestGame::layout() {
+    QCOMPARE(BrixelGame::FrameRect(), Rect(0, 0, 263, 323));
+    QCOMPARE(BrixelGame::PanelRect(), Rect(163, 0, 263, 322));
+    QCOMPARE(BrixelGame::NextSize(), 67);
+    QCOMPARE(BrixelGame::NextLeft(), 179);
+    QCOMPARE(BrixelGame::NextRect(), Rect(179, 40, 246, 107));
+    GameFixture fx;
+    TBitmap scratch;
+    scratch.SetSize(10, 10);
+    TCanvas& c = scratch.Canvas();
+    c.Font.Size = 10;
+    c.Font.Style = fsBold;
+    const int h = c.TextHeight("0") + 2;
+    QCOMPARE(fx.game.LinesRect(c), Bounds(179, 137, 67, h));
+    QCOMPARE(fx.game.ScoreRect(c), Bounds(179, 177, 67, h));
+    QCOMPARE(fx.game.LevelRect(c), Bounds(179, 217, 67, h));
+}
+
+void TestGame::newGameReadsSettingsAndPaints() {
+    GameFixture fx;
+    fx.settings.beginLevel = 7;
+    fx.settings.linesPerLevel = 3;
+    fx.game.NewGame();
+    QCOMPARE(fx.game.State.load(), gsRunning);
+    QCOMPARE(fx.game.Level.load(), 7);
+    QCOMPARE(fx.game.BeginLevel(), 7);
+    QCOMPARE(fx.game.LinesPerLevel(), 3);
+    QCOMPARE(fx.game.Lines(), 0);
+    QCOMPARE(fx.game.Score(), 0);
+    QVERIFY(fx.game.Figure() && fx.game.NextFigure());
+    // The first figure is painted at once and the window got the whole frame.
+    QVERIFY(!IsRectEmpty(fx.game.Figure()->PaintRect()));
+    QCOMPARE(fx.form.FullCopies(BrixelGame::FrameRect()), 1);
+    QVERIFY(SameImage(fx.form.Canvas(), fx.game.Frame().Canvas(), BrixelGame::FrameRect()));
+    // The next box shows the next figure.
+    TCanvas& frame = const_cast<TCanvas&>(fx.game.Frame().Canvas());
+    QCOMPARE(RectMismatch(frame, Rect(180, 41, 245, 106), clBlack).isEmpty(), false);
+}
+
+void TestGame::presentFigureCopiesUnionOnly_data() {
+    QTest::addColumn<int>("frameTop");
+    QTest::newRow("top 0") << 0;
+    QTest::newRow("top 20") << 20;
+}
+
+void TestGame::presentFigureCopiesUnionOnly() {
+    QFETCH(int, frameTop);
+    GameFixture fx(frameTop);
+    fx.game.NewGame();
+    fx.form.Recorder().changes.clear();
+    fx.game.FallPixel();
+    const BrixelFigure& f = *fx.game.Figure();
+    TRect u;
+    UnionRect(u, f.PaintRect(), f.EraseRect());
+    QCOMPARE(u.Bottom - u.Top, f.PaintRect().Height() + 1);
+    QCOMPARE(fx.form.Recorder().changes.size(), std::size_t(1));
+    QCOMPARE(fx.form.Recorder().changes[0], Rect(u.Left, u.Top + frameTop, u.Right, u.Bottom + frameTop));
+    // What the window shows is the frame, moved down by frameTop.
+    for (int y = 0; y < 323; ++y) {
+        for (int x = 0; x < 263; x += 3) {
+            QCOMPARE(fx.form.Canvas().Pixel(x, y + frameTop), fx.game.Frame().Canvas().Pixel(x, y));
+        }
+    }
+}
+
+void TestGame::setStyle_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("idle") << int(gsIdle);
+    QTest::newRow("running") << int(gsRunning);
+    QTest::newRow("paused") << int(gsPaused);
+    QTest::newRow("game over") << int(gsGameOver);
+}
+
+void TestGame::setStyle() {
+    QFETCH(int, state);
+    GameFixture fx;
+    if (state != gsIdle) {
+        fx.game.NewGame();
+        fx.game.State = BrixelGameState(state);
+    }
+    fx.form.Recorder().changes.clear();
+    fx.game.SetStyle(stLines);
+    QCOMPARE(fx.game.Pool().Style, stLines);
+    QCOMPARE(fx.form.FullCopies(BrixelGame::FrameRect()), 1);
+    const TCanvas& frame = fx.game.Frame().Canvas();
+    QCOMPARE_PIXEL(frame, 17, 1, clGray);  // the new look shows at once
+    const bool banner = state == gsPaused || state == gsGameOver;
+    QCOMPARE(frame.Pixel(81, 161) == clWebTomato || frame.Pixel(81, 161) == clWhite, banner);
+    if (fx.game.Figure() && state != gsGameOver) {
+        const TPoint p = FaceMiddle(*fx.game.Figure());
+        QCOMPARE(frame.Pixel(p.x, p.y), fx.game.Figure()->Color());
+    }
+    QVERIFY(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
+}
+
+void TestGame::setStyleSameStyleCopiesNothing() {
+    GameFixture fx;
+    fx.game.NewGame();
+    fx.form.Recorder().changes.clear();
+    fx.game.SetStyle(stEmpty);
+    QVERIFY(fx.form.Recorder().changes.empty());
+}
+
+void TestGame::showPauseOffLeavesFigureOff() {
+    GameFixture fx;
+    fx.game.NewGame();
+    fx.game.State = gsPaused;
+    fx.game.ShowPause(true);
+    const TCanvas& frame = fx.game.Frame().Canvas();
+    QCOMPARE_PIXEL(frame, 40, 161, clWebTomato);
+    fx.game.State = gsRunning;
+    fx.game.ShowPause(false);
+    QVERIFY(BoardMatchesPool(fx.game));  // no banner, no figure
+    QVERIFY(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
+    const TPoint before = FaceMiddle(*fx.game.Figure());
+    QCOMPARE(frame.Pixel(before.x, before.y), clBlack);
+    fx.game.FallPixel();
+    const TPoint p = FaceMiddle(*fx.game.Figure());
+    QCOMPARE(frame.Pixel(p.x, p.y), fx.game.Figure()->Color());
+}
+
+void TestGame::movesTestBothRows_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<bool>("moves");
+    for (const char* command : {"left", "right", "rotate", "rotate back"}) {
+        const QByteArray c(command);
+        QTest::newRow(c + " offset 0") << QString(command) << 0 << true << true;
+        QTest::newRow(c + " offset 5") << QString(command) << 5 << true << false;
+        QTest::newRow(c + " offset 16") << QString(command) << 16 << true << false;
+        QTest::newRow(c + " offset 5 free") << QString(command) << 5 << false << true;
+    }
+}
+
+void TestGame::movesTestBothRows() {
+    QFETCH(QString, command);
+    QFETCH(int, offset);
+    QFETCH(bool, blocked);
+    QFETCH(bool, moves);
+    GameFixture fx;
+    fx.game.NewGame();
+    // Upright bar in board column 4, rows 5 to 8; the blocker sits just one
+    // row below where the changed figure would reach at Row.
+    SetFigure(fx.game, 0, 0, 3, 5, offset);
+    if (blocked) {
+        if (command == "left") PlaceAt(fx.game.Pool(), 0, 0, 2, 9);        // (3, 9)
+        else if (command == "right") PlaceAt(fx.game.Pool(), 0, 0, 4, 9);  // (5, 9)
+        else PlaceAt(fx.game.Pool(), 0, 0, 4, 7);  // (5, 7): the lying bar's row at Row + 1
+    }
+    fx.form.Recorder().changes.clear();
+    if (command == "left") fx.game.MoveLeft();
+    else if (command == "right") fx.game.MoveRight();
+    else if (command == "rotate") fx.game.Rotate();
+    else fx.game.RotateBack();
+
+    const BrixelFigure& f = *fx.game.Figure();
+    const bool changed = f.Column != 3 || f.Rotation() != 0;
+    QCOMPARE(changed, moves);
+    if (command == "left" && moves) QCOMPARE(f.Column, 2);
+    if (command == "right" && moves) QCOMPARE(f.Column, 4);
+    if (command == "rotate" && moves) QCOMPARE(f.Rotation(), 1);
+    if (command == "rotate back" && moves) QCOMPARE(f.Rotation(), 3);
+    QCOMPARE(f.Offset(), offset);
+    QCOMPARE(f.Row, 5);
+    // The window gets the figure's rectangle whether or not it moved.
+    QCOMPARE(fx.form.Recorder().changes.size(), std::size_t(1));
+    if (moves) {
+        const TRect r = f.PaintRect();
+        QCOMPARE(fx.form.Canvas().Pixel(r.Left + 7, r.Top + 7), clWebTomato);
+        QCOMPARE(r.Top, CellTop(5 + (command.startsWith("rotate") ? 1 : 0)) + offset);
+    }
+}
+
+void TestGame::commandsIgnoredOutsideRunning_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("paused") << int(gsPaused);
+    QTest::newRow("game over") << int(gsGameOver);
+    QTest::newRow("inactive") << int(gsInactive);
+    QTest::newRow("locking") << int(gsLocking);
+}
+
+void TestGame::commandsIgnoredOutsideRunning() {
+    QFETCH(int, state);
+    GameFixture fx;
+    fx.game.NewGame();
+    SetFigure(fx.game, 6, 0, 3, 5);
+    fx.game.State = BrixelGameState(state);
+    fx.form.Recorder().changes.clear();
+    fx.game.MoveLeft();
+    fx.game.MoveRight();
+    fx.game.Rotate();
+    fx.game.RotateBack();
+    fx.game.StepDown();
+    fx.game.FallPixel();
+    fx.game.Tick();
+    const BrixelFigure& f = *fx.game.Figure();
+    QCOMPARE(f.Column, 3);
+    QCOMPARE(f.Row, 5);
+    QCOMPARE(f.Rotation(), 0);
+    QCOMPARE(f.Offset(), 0);
+    QVERIFY(fx.form.Recorder().changes.empty());
+    QCOMPARE(int(fx.game.State.load()), state);
+}
+
+void TestGame::stepDown_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("offset 0") << 0 << 16;
+    QTest::newRow("offset 5") << 5 << 11;
+    QTest::newRow("offset 16") << 16 << 0;
+}
+
+void TestGame::stepDown() {
+    QFETCH(int, offset);
+    QFETCH(int, pixels);
+    GameFixture fx;
+    fx.game.NewGame();
+    SetFigure(fx.game, 2, 0, 3, 4, offset);
+    fx.game.Figure()->Paint(const_cast<TCanvas&>(fx.game.Frame().Canvas()));
+    const int before = fx.game.Figure()->PaintRect().Top;
+    fx.form.Recorder().changes.clear();
+    fx.game.StepDown();
+    const BrixelFigure& f = *fx.game.Figure();
+    QCOMPARE(f.Row, 5);
+    QCOMPARE(f.Offset(), 0);
+    QCOMPARE(f.PaintRect().Top - before, pixels);
+    QCOMPARE(fx.form.Recorder().changes.size(), std::size_t(1));
+}
+
+void TestGame::stepDownBlockedDoesNothing() {
+    GameFixture fx;
+    fx.game.NewGame();
+    SetFigure(fx.game, 1, 0, 3, 18);  // resting on the floor
+    fx.form.Recorder().changes.clear();
+    fx.game.StepDown();
+    QCOMPARE(fx.game.Figure()->Row, 18);
+    QCOMPARE(fx.game.State.load(), gsRunning);
+    QVERIFY(fx.form.Recorder().changes.empty());
+    QVERIFY(!fx.game.Pool().Cell(4, 18));  // not locked
+    fx.game.FallPixel();                   // the next fall step locks it
+    QVERIFY(fx.game.Pool().Cell(4, 18));
+}
+
+void TestGame::fallPixelRowTakesSeventeenSteps() {
+    GameFixture fx;
+    fx.game.NewGame();
+    SetFigure(fx.game, 1, 0, 3, 0);
+    for (int i = 1; i <= 16; ++i) {
+        fx.game.FallPixel();
+        QCOMPARE(fx.game.Figure()->Offset(), i);
+        QCOMPARE(fx.game.Figure()->Row, 0);
+    }
+    fx.game.FallPixel();
+    QCOMPARE(fx.game.Figure()->Row, 1);
+    QCOMPARE(fx.game.Figure()->Offset(), 0);
+    QCOMPARE(fx.game.Figure()->PaintRect().Top, CellTop(1));
+}
+
+void TestGame::dropOnRestingFigureLocks() {
+    GameFixture fx;
+    fx.game.NewGame();
+    SetFigure(fx.game, 0, 1, 0, 18);  // lying bar on the floor, row 19
+    BrixelFigure* next = fx.game.NextFigure();
+    fx.game.Drop();
+    for (int c = 0; c < 4; ++c) QVERIFY(fx.game.Pool().Cell(c, 19));
+    QCOMPARE(fx.game.Figure(), next);
+    QCOMPARE(fx.game.State.load(), gsRunning);
+
+    // A figure higher up falls as far as it fits.
+    SetFigure(fx.game, 1, 0, 0, 3);  // square in columns 1 and 2
+    fx.game.Drop();
+    QVERIFY(fx.game.Pool().Cell(1, 18));
+    QVERIFY(fx.game.Pool().Cell(2, 17));
+    QVERIFY(!fx.game.Pool().Cell(1, 16));
+}
+
+void TestGame::lockWithoutRowsNoFlash() {
+    GameFixture fx;
+    fx.game.NewGame();
+    SetFigure(fx.game, 1, 0, 3, 18);
+    const TCanvas& frame = fx.game.Frame().Canvas();
+    TBitmap counters;
+    counters.SetSize(263, 323);
+    counters.Canvas().Draw(0, 0, fx.game.Frame());
+    fx.form.Recorder().changes.clear();
+    fx.game.FallPixel();
+    QVERIFY(fx.sleeps.empty());
+    QCOMPARE(fx.form.Recorder().changes.size(), std::size_t(1));  // the final Present only
+    QCOMPARE(fx.game.Lines(), 0);
+    QCOMPARE(fx.game.Score(), 0);
+    QVERIFY(SameImage(counters.Canvas(), frame, Rect(163, 120, 263, 322)));
+    // The new falling figure is not drawn until its first fall step.
+    QVERIFY(IsRectEmpty(fx.game.Figure()->PaintRect()));
+    QVERIFY(BoardMatchesPool(fx.game));
+}
+
+void TestGame::removeRows_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("points");
+    QTest::newRow("1") << 1 << 100;
+    QTest::newRow("2") << 2 << 300;
+    QTest::newRow("3") << 3 << 900;
+    QTest::newRow("4") << 4 << 2700;
+}
+
+void TestGame::removeRows() {
+    QFETCH(int, rows);
+    QFETCH(int, points);
+    GameFixture fx;
+    fx.settings.beginLevel = 12;
+    fx.game.NewGame();
+    PrepareRows(fx.game, rows);
+    fx.form.Recorder().changes.clear();
+    // Each pause shows one picture; read the flashing cell in column 0.
+    std::vector<TColor> shown;
+    fx.onSleep = [&] { shown.push_back(fx.form.Canvas().Pixel(CellLeft(0) + 7, CellTop(19) + 7)); };
+    fx.game.Drop();
+    QCOMPARE(fx.sleeps, std::vector<int>(5, 50));
+    const std::vector<TColor> expected = {clWebTomato, 0xC8C8C8, 0x969696, 0x646464, 0x323232};
+    QCOMPARE(shown, expected);
+    QCOMPARE(fx.form.FullCopies(BrixelGame::FrameRect()), 6);
+    QCOMPARE(fx.game.Lines(), rows);
+    QCOMPARE(fx.game.Score(), points);
+    QCOMPARE(fx.game.Level.load(), 12);
+    QVERIFY(!fx.game.Pool().IsRowFull(19));
+    // What is left of the bar moved down by the removed rows.
+    for (int r = 0; r < 20; ++r) {
+        QCOMPARE(fx.game.Pool().Cell(4, r) != nullptr, r >= 20 - (4 - rows) && rows < 4);
+    }
+    QVERIFY(SameImage(fx.form.Canvas(), fx.game.Frame().Canvas(), BrixelGame::FrameRect()));
+}
+
+void TestGame::scoreFor_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("points");
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("1") << 1 << 100;
+    QTest::newRow("4") << 4 << 2700;
+    QTest::newRow("5") << 5 << 0;
+    QTest::newRow("-1") << -1 << 0;
+}
+
+void TestGame::scoreFor() {
+    QFETCH(int, rows);
+    QFETCH(int, points);
+    QCOMPARE(BrixelGame::ScoreFor(rows), points);
+}
+
+void TestGame::levelSteps_data() {
+    QTest::addColumn<int>("beginLevel");
+    QTest::addColumn<int>("linesPerLevel");
+    QTest::addColumn<QList<int>>("rowsPerLock");
+    QTest::addColumn<QList<int>>("levels");
+    QTest::newRow("10 per level") << 0 << 10 << QList<int>{4, 4, 4, 4, 4, 0}
+                                  << QList<int>{0, 0, 1, 1, 2, 2};
+    QTest::newRow("1 per level") << 3 << 1 << QList<int>{4, 0, 0, 0, 0}
+                                 << QList<int>{4, 5, 6, 7, 7};
+    QTest::newRow("0 never") << 5 << 0 << QList<int>{4, 4, 4} << QList<int>{5, 5, 5};
+    QTest::newRow("negative never") << 2 << -3 << QList<int>{4, 4, 4} << QList<int>{2, 2, 2};
+    QTest::newRow("begin 25 unchanged") << 25 << 10 << QList<int>{4, 4, 4} << QList<int>{25, 25, 26};
+    QTest::newRow("negative begin") << -4 << 2 << QList<int>{0, 4} << QList<int>{-4, -3};
+}
+
+void TestGame::levelSteps() {
+    QFETCH(int, beginLevel);
+    QFETCH(int, linesPerLevel);
+    QFETCH(QList<int>, rowsPerLock);
+    QFETCH(QList<int>, levels);
+    GameFixture fx;
+    fx.settings.beginLevel = beginLevel;
+    fx.settings.linesPerLevel = linesPerLevel;
+    fx.game.NewGame();
+    for (int i = 0; i < rowsPerLock.size(); ++i) {
+        if (rowsPerLock[i] == 4) {
+            PrepareRows(fx.game, 4);
+        } else {
+            SetFigure(fx.game, 1, 0, 3 + (i % 2) * 2, 0);
+        }
+        fx.game.Drop();
+        QCOMPARE(fx.game.State.load(), gsRunning);
+        QVERIFY2(fx.game.Level == levels[i], qPrintable(QStringLiteral("lock %1: level %2")
+                                                            .arg(i)
+                                                            .arg(fx.game.Level.load())));
+    }
+    // The level box shows the level, right-aligned.
+    TCanvas& frame = const_cast<TCanvas&>(fx.game.Frame().Canvas());
+    const TRect box = fx.game.LevelRect(frame);
+    const int ink = RightmostInk(frame, box);
+    QVERIFY(ink >= box.Right - 5 && ink < box.Right - 2);
+}
+
+void TestGame::extremeSettingsStayDefined_data() {
+    QTest::addColumn<int>("beginLevel");
+    QTest::addColumn<int>("linesPerLevel");
+    QTest::addColumn<int>("level");
+    QTest::newRow("max begin, 1 per level") << INT_MAX << 1 << INT_MAX;
+    QTest::newRow("min begin") << INT_MIN << 1 << INT_MIN + 1;
+    QTest::newRow("min lines per level") << 0 << INT_MIN << 0;
+    QTest::newRow("max lines per level") << 0 << INT_MAX << 0;
+    QTest::newRow("-1 per level") << 0 << -1 << 0;
+}
+
+void TestGame::extremeSettingsStayDefined() {
+    QFETCH(int, beginLevel);
+    QFETCH(int, linesPerLevel);
+    QFETCH(int, level);
+    GameFixture fx;
+    fx.settings.beginLevel = beginLevel;
+    fx.settings.linesPerLevel = linesPerLevel;
+    fx.game.NewGame();
+    PrepareRows(fx.game, 4);
+    fx.game.Drop();
+    QCOMPARE(fx.game.Level.load(), level);
+    fx.game.Tick();  // must come back after a bounded number of steps
+    QVERIFY(fx.game.State == gsRunning || fx.game.State == gsGameOver);
+}
+
+void TestGame::gameOver() {
+    GameFixture fx;
+    fx.game.NewGame();
+    // Rows 0 and 1 blocked in columns 3 to 6: no figure fits where it enters.
+    PlaceAt(fx.game.Pool(), 0, 1, 3, -1);
+    PlaceAt(fx.game.Pool(), 0, 1, 3, 0);
+    SetFigure(fx.game, 1, 0, -1, 18);  // square in columns 0 and 1
+    const int level = fx.game.Level;
+    fx.game.Drop();
+    QCOMPARE(fx.game.State.load(), gsGameOver);
+    QCOMPARE(fx.game.Lines(), 0);
+    QCOMPARE(fx.game.Score(), 0);
+    QCOMPARE(fx.game.Level.load(), level);
+    QVERIFY(IsRectEmpty(fx.game.Figure()->PaintRect()));  // never drawn
+    const TCanvas& frame = fx.game.Frame().Canvas();
+    QCOMPARE_PIXEL(frame, 30, 161, clWebTomato);  // " End Game " box
+    QCOMPARE(RectMismatch(frame, Rect(180, 41, 245, 106), clBlack).isEmpty(), false);
+    QVERIFY(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
+    // Nothing moves any more.
+    fx.form.Recorder().changes.clear();
+    fx.game.Tick();
+    fx.game.MoveLeft();
+    QVERIFY(fx.form.Recorder().changes.empty());
+}
+
+void TestGame::newGameFromPause() {
+    GameFixture fx;
+    fx.game.NewGame();
+    PlaceAt(fx.game.Pool(), 0, 1, 0, 18);
+    fx.game.State = gsPaused;
+    fx.game.ShowPause(true);
+    fx.game.NewGame();
+    QCOMPARE(fx.game.State.load(), gsRunning);
+    const TCanvas& frame = fx.game.Frame().Canvas();
+    QCOMPARE_PIXEL(frame, 40, 161, clBlack);  // banner gone
+    QVERIFY(!fx.game.Pool().Cell(0, 19));     // board cleared
+    QVERIFY(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
+}
+
+void TestGame::tickSteps_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("22") << 22 << 1;
+    QTest::newRow("23") << 23 << 1;
+    QTest::newRow("24") << 24 << 2;
+    QTest::newRow("30") << 30 << 8;
+    QTest::newRow("-5") << -5 << 1;
+    QTest::newRow("0") << 0 << 1;
+}
+
+void TestGame::tickSteps() {
+    QFETCH(int, level);
+    QFETCH(int, steps);
+    GameFixture fx;
+    fx.settings.beginLevel = level;
+    fx.game.NewGame();
+    SetFigure(fx.game, 1, 0, 3, 0);
+    fx.game.Tick();
+    QCOMPARE(fx.game.Figure()->Offset(), steps);
+}
+
+void TestGame::tickLockMidway() {
+    GameFixture fx;
+    fx.settings.beginLevel = 26;  // four steps per tick
+    fx.game.NewGame();
+    SetFigure(fx.game, 1, 0, 3, 17, 16);  // the row step, then the lock
+    fx.game.Tick();
+    QCOMPARE(fx.game.State.load(), gsRunning);
+    QVERIFY(fx.game.Pool().Cell(4, 19));
+    QCOMPARE(fx.game.Figure()->Row, 0);
+    QCOMPARE(fx.game.Figure()->Offset(), 2);
+}
+
+void TestGame::levelDelay_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("delay");
+    const int table[][2] = {{0, 100}, {1, 95},  {10, 50}, {19, 5},     {20, 4},      {21, 3},
+                            {22, 2},  {23, 1},  {24, 1},  {100, 1},    {-1, 1},      {INT_MIN, 1},
+                            {INT_MAX, 1}};
+    for (const auto& row : table) {
+        QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
+    }
+}
+
+void TestGame::levelDelay() {
+    QFETCH(int, level);
+    QFETCH(int, delay);
+    GameFixture fx;
+    fx.game.Level = level;
+    QCOMPARE(fx.game.LevelDelay(), delay);
+}
+
+void TestGame::separatorsStayWhite() {
+    GameFixture fx;
+    auto check = [&] {
+        const TCanvas& frame = fx.game.Frame().Canvas();
+        QVERIFY_RECT(frame, Rect(162, 0, 163, 323), clWhite);
+        QVERIFY_RECT(frame, Rect(0, 322, 263, 323), clWhite);
+    };
+    check();
+    fx.game.NewGame();
+    check();
+    fx.game.SetStyle(stPool);
+    fx.game.State = gsPaused;
+    fx.game.ShowPause(true);
+    check();
+    fx.game.State = gsRunning;
+    fx.game.ShowPause(false);
+    PrepareRows(fx.game, 2);
+    fx.game.Drop();
+    check();
+    for (int i = 0; i < 40; ++i) fx.game.FallPixel();
+    fx.game.MoveRight();
+    check();
+}
+
+QTEST_MAIN(TestGame)
+#include "test_game.moc"
