@@ -6,7 +6,11 @@
 #include "Random.h"
 #include "SettingsSource.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
+
+#include <atomic>
 
 #include <vector>
 
@@ -16,14 +20,20 @@ class RecordingCanvas : public TCanvas {
 public:
     explicit RecordingCanvas(QImage* image) : TCanvas(image) {}
     std::vector<TRect> changes;
+    std::atomic<int> offGuiThread{0};  // copies made from any other thread
 
 protected:
-    void Changed(const TRect& area) override { changes.push_back(area); }
+    void Changed(const TRect& area) override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            ++offGuiThread;
+        }
+        changes.push_back(area);
+    }
 };
 
-class TestForm : public TCustomForm {
+class FakeWindow : public TCustomForm {
 public:
-    TestForm() : image_(MakeCanvasImage(0, 0)), canvas_(&image_) {}
+    FakeWindow() : image_(MakeCanvasImage(0, 0)), canvas_(&image_) {}
     TCanvas& Canvas() override { return canvas_; }
     int ClientWidth() const override { return image_.width(); }
     int ClientHeight() const override { return height_; }
@@ -63,7 +73,7 @@ struct GameFixture {
         game.Sleep = [this](int ms) { sleeps.push_back(ms); if (onSleep) onSleep(); };
     }
     FakeSettings settings;
-    TestForm form;
+    FakeWindow form;
     BrixelGame game;
     std::vector<int> sleeps;
     std::function<void()> onSleep;

@@ -1,0 +1,38 @@
+#include "Application.h"
+
+#include "Exceptions.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TApplication* Application() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Exception& e) {
+        ShowException(QString::fromStdString(e.Message()));
+    } catch (const std::exception& e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return true;
+}
+
+void TApplication::ShowException(const QString& message) {
+    // Not from inside the failing paint or key handler: a zero-delay shot
+    // runs the box from the event loop.
+    QTimer::singleShot(0, this, [this, message] { ShowExceptionNow(message); });
+}
+
+void TApplication::ShowExceptionNow(const QString& message) const {
+    if (ExceptionShown) {
+        ExceptionShown(message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title_, message, QMessageBox::Ok);
+    box.exec();
+}

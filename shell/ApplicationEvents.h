@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+// Windows message numbers and virtual-key codes, the terms the key handling
+// of the game is written in.
+constexpr unsigned int WM_KEYDOWN = 0x0100;
+constexpr unsigned int WM_SYSKEYDOWN = 0x0104;
+constexpr int VK_MENU = 18;
+
+struct TMessage {
+    unsigned int Msg = 0;
+    int WParam = 0;  // the virtual-key code for key messages
+};
+
+// Translates a Qt key to the virtual-key code of the same key; 0 when it
+// has none that the game could use.
+int VirtualKeyFromQt(int qtKey);
+
+// The application-wide hook: activation of the whole application, each key
+// message before any window sees it (dialogs and the menu bar included),
+// and each time the event queue runs empty.
+class TApplicationEvents : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TApplicationEvents(QObject* parent = nullptr);
+    ~TApplicationEvents() override;
+
+    std::function<void()> OnActivate;
+    std::function<void()> OnDeactivate;
+    std::function<void()> OnIdle;
+    std::function<void(TMessage&, bool& handled)> OnMessage;
+
+    // Called with the application's new activation, as the platform reports it.
+    void ApplicationStateChanged(Qt::ApplicationState state);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool active_;
+    bool altHandled_ = true;  // the last Alt press was swallowed
+};

@@ -1,0 +1,235 @@
+#include "BrixelFormUnit.h"
+
+#include "BrixelThread.h"
+#include "Random.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+namespace {
+
+constexpr int VK_ESCAPE = 27;
+constexpr int VK_SPACE = 32;
+constexpr int VK_LEFT = 37;
+constexpr int VK_UP = 38;
+constexpr int VK_RIGHT = 39;
+constexpr int VK_DOWN = 40;
+
+std::unique_ptr<QDialog> PlaceholderDialog(const QString& caption) {
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(caption, dialog.get()));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+}  // namespace
+
+TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
+    : View_(new TBrixelView(this)), Game_(*this, 0, settings) {
+    setWindowTitle(QStringLiteral("Brixel"));
+    // Single, fixed border: no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setCentralWidget(View_);
+    CreateMenu();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    View_->OnPaint = [this] { FormPaint(); };
+    View_->OnKeyDown = [this](int key) { FormKeyDown(key); };
+    View_->setFocus();
+
+    ApplicationEvents = new TApplicationEvents(this);
+    ApplicationEvents->OnActivate = [this] { ApplicationEventsActivate(); };
+    ApplicationEvents->OnDeactivate = [this] { ApplicationEventsDeactivate(); };
+    ApplicationEvents->OnIdle = [this] { ApplicationEventsIdle(); };
+    ApplicationEvents->OnMessage = [this](TMessage& m, bool& handled) {
+        ApplicationEventsMessage(m, handled);
+    };
+
+    SetRandSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+    auto* worker = new BrixelThread(Game_, !startWorker);
+    worker->FreeOnTerminate = true;
+    Thread = worker->Handle();
+    if (!startWorker) {
+        // Never started, so it will not delete itself.
+        delete worker;
+    }
+
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+TBrixelForm::~TBrixelForm() {
+    // The worker reads the game: release a hand-over it may wait for and see
+    // it end before the game is destroyed with this window.
+    Thread->Terminate();
+    Thread->WaitFor();
+}
+
+void TBrixelForm::CreateMenu() {
+    QMenuBar* bar = menuBar();
+    File = bar->addMenu(QStringLiteral("File"));
+    NewGame = File->addAction(QStringLiteral("New Game"), this, [this] { NewGameClick(); });
+    File->addSeparator();
+    Exit = File->addAction(QStringLiteral("Exit"), this, [this] { ExitClick(); });
+
+    Options = bar->addMenu(QStringLiteral("Options"));
+    auto* styles = new QActionGroup(this);
+    styles->setExclusive(true);
+    int tag = 0;
+    for (QAction** item : {&Empty, &Grid, &Pool}) {
+        static const char* const captions[] = {"Empty", "Lines", "Pool"};
+        *item = Options->addAction(QString::fromLatin1(captions[tag]));
+        (*item)->setCheckable(true);
+        (*item)->setData(tag++);
+        styles->addAction(*item);
+        QAction* action = *item;
+        connect(action, &QAction::triggered, this, [this, action] { EmptyClick(action); });
+    }
+    Empty->setChecked(true);
+    checkedStyle_ = Empty;
+    Options->addSeparator();
+    More = Options->addAction(QStringLiteral("More..."), this, [this] { MoreClick(); });
+
+    About = bar->addMenu(QStringLiteral("About"));
+    Help = About->addAction(QStringLiteral("Help"), this, [this] { HelpClick(); });
+    About->addSeparator();
+    AboutBrixel =
+        About->addAction(QStringLiteral("About Brixel"), this, [this] { AboutBrixelClick(); });
+}
+
+void TBrixelForm::SetClientWidth(int width) { View_->SetClientSize(width, View_->height()); }
+
+void TBrixelForm::SetClientHeight(int height) { View_->SetClientSize(View_->width(), height); }
+
+void TBrixelForm::FormPaint() { Game_.PaintTo(Canvas()); }
+
+void TBrixelForm::NewGameClick() { Game_.NewGame(); }
+
+void TBrixelForm::ExitClick() { close(); }
+
+void TBrixelForm::Pause(BrixelGameState state) {
+    Game_.State = state;
+    Game_.ShowPause(true);
+}
+
+void TBrixelForm::Resume() {
+    Game_.State = gsRunning;
+    Game_.ShowPause(false);
+}
+
+void TBrixelForm::FormKeyDown(int key) {
+    const BrixelGameState state = Game_.State;
+    if (key == VK_ESCAPE) {
+        if (state == gsRunning) {
+            Pause(gsPaused);
+        } else if (state == gsPaused) {
+            Resume();
+        }
+        return;
+    }
+    if (state != gsRunning) {
+        return;
+    }
+    switch (key) {
+    case VK_LEFT: Game_.MoveLeft(); break;
+    case VK_RIGHT: Game_.MoveRight(); break;
+    case VK_UP: Game_.Rotate(); break;
+    case VK_DOWN: Game_.RotateBack(); break;
+    case VK_SPACE: Game_.StepDown(); break;
+    default: break;
+    }
+}
+
+void TBrixelForm::EmptyClick(QAction* item) {
+    // Qt has already moved the check mark when this runs, so compare with the
+    // item that carried it before.
+    if (item == checkedStyle_) {
+        return;
+    }
+    const int tag = item->data().toInt();
+    if (tag < stEmpty || tag > stPool) {
+        checkedStyle_->setChecked(true);
+        return;
+    }
+    item->setChecked(true);
+    checkedStyle_ = item;
+    Game_.SetStyle(static_cast<BrixelPoolStyle>(tag));
+    Game_.PaintTo(Canvas());
+}
+
+void TBrixelForm::MoreClick() { ShowModalPaused(PlaceholderDialog(QStringLiteral("Options"))); }
+
+void TBrixelForm::HelpClick() { ShowModalPaused(PlaceholderDialog(QStringLiteral("Help"))); }
+
+void TBrixelForm::AboutBrixelClick() {
+    ShowModalPaused(PlaceholderDialog(QStringLiteral("About Brixel")));
+}
+
+void TBrixelForm::ApplicationEventsActivate() {
+    if (Game_.State == gsInactive) {
+        Resume();
+    }
+}
+
+void TBrixelForm::ApplicationEventsDeactivate() {
+    if (Game_.State == gsRunning) {
+        Pause(gsInactive);
+    }
+}
+
+void TBrixelForm::ApplicationEventsIdle() {
+    const BrixelGameState state = Game_.State;
+    const bool enable = state == gsIdle || state == gsGameOver;
+    if (More->isEnabled() != enable) {
+        More->setEnabled(enable);
+    }
+}
+
+void TBrixelForm::ApplicationEventsMessage(TMessage& message, bool& handled) {
+    if (message.Msg == WM_SYSKEYDOWN && message.WParam == VK_MENU) {
+        if (Game_.State == gsRunning) {
+            Game_.Drop();
+        }
+        handled = true;
+    }
+}
+
+void TBrixelForm::ShowModalPaused(std::unique_ptr<QDialog> dialog) {
+    const bool wasRunning = Game_.State == gsRunning;
+    if (wasRunning) {
+        Pause(gsPaused);
+    }
+    dialog->exec();
+    dialog.reset();
+    if (wasRunning) {
+        Resume();
+    }
+}
+
+void TBrixelForm::closeEvent(QCloseEvent* event) {
+    // Only asks the worker to stop; the destructor waits for it.
+    Thread->Terminate();
+    // A dialog still open would keep its own event loop, and the program,
+    // running.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+    }
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ApplicationEvents.h"
+#include "BrixelGame.h"
+#include "BrixelView.h"
+#include "CustomForm.h"
+#include "SettingsSource.h"
+#include "Thread.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QDialog;
+class QMenu;
+
+// The main window: owns the game, starts the worker that paces it, turns
+// menu commands and keys into the game's commands, and pauses a running game
+// while the application is inactive or one of its dialogs is open.
+class TBrixelForm : public QMainWindow, public TCustomForm {
+    Q_OBJECT
+
+public:
+    // Tests pass startWorker false to drive the fall themselves.
+    explicit TBrixelForm(TSettingsSource& settings, bool startWorker = true);
+    ~TBrixelForm() override;
+
+    BrixelGame& Game() { return Game_; }
+    TBrixelView& View() { return *View_; }
+
+    // The owner window the game paints to.
+    TCanvas& Canvas() override { return View_->Canvas(); }
+    int ClientWidth() const override { return View_->width(); }
+    int ClientHeight() const override { return View_->height(); }
+    void SetClientWidth(int width) override;
+    void SetClientHeight(int height) override;
+
+    // Handlers.
+    void FormPaint();
+    void FormKeyDown(int key);
+    void NewGameClick();
+    void ExitClick();
+    void EmptyClick(QAction* item);
+    void MoreClick();
+    void HelpClick();
+    void AboutBrixelClick();
+    void ApplicationEventsActivate();
+    void ApplicationEventsDeactivate();
+    void ApplicationEventsIdle();
+    void ApplicationEventsMessage(TMessage& message, bool& handled);
+
+    // Shows the dialog modally with a running game paused, and destroys it
+    // afterwards, also when showing it throws.
+    void ShowModalPaused(std::unique_ptr<QDialog> dialog);
+
+    // Menu.
+    QMenu* File;
+    QAction* NewGame;
+    QAction* Exit;
+    QMenu* Options;
+    QAction* Empty;
+    QAction* Grid;
+    QAction* Pool;
+    QAction* More;
+    QMenu* About;
+    QAction* Help;
+    QAction* AboutBrixel;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormClose
+
+private:
+    void CreateMenu();
+    void Pause(BrixelGameState state);
+    void Resume();
+
+    TBrixelView* View_;  // before Game_: the game sizes it while being made
+    BrixelGame Game_;
+    TApplicationEvents* ApplicationEvents;
+    QAction* checkedStyle_;
+    // The worker deletes itself; the window keeps only what it needs to stop
+    // it and to wait for its end before the game goes.
+    std::shared_ptr<TThreadHandle> Thread;
+};

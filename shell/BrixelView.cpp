@@ -1,0 +1,85 @@
+#include "BrixelView.h"
+
+#include "ApplicationEvents.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#ifdef Q_OS_LINUX
+#include <dlfcn.h>
+#include <qpa/qplatformnativeinterface.h>
+#endif
+
+namespace {
+
+// On Wayland requests leave only when the event loop turns; a picture shown
+// right before a sleep on the GUI thread must be flushed by hand. Looked up
+// at run time, so the program needs no Wayland library on X11.
+void FlushDisplay() {
+#ifdef Q_OS_LINUX
+    using Flush = int (*)(void*);
+    static const Flush flush = [] {
+        return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+                   ? reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "wl_display_flush"))
+                   : nullptr;
+    }();
+    if (!flush) {
+        return;
+    }
+    static void* const display =
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display");
+    if (display) {
+        flush(display);
+    }
+#endif
+}
+
+}  // namespace
+
+TBrixelView::TBrixelView(QWidget* parent)
+    : QWidget(parent), surface_(MakeCanvasImage(0, 0)), canvas_(this, &surface_) {
+    setFocusPolicy(Qt::StrongFocus);
+    // The surface covers the whole area: Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TBrixelView::SetClientSize(int width, int height) {
+    surface_ = MakeCanvasImage(width, height);
+    setFixedSize(width, height);
+}
+
+void TBrixelView::ShowNow(const TRect& area) {
+    // A copy made while answering a system expose is shown by that paint.
+    if (inPaintEvent_ || !isVisible()) {
+        return;
+    }
+    ownRepaint_ = true;
+    repaint(QRect(area.Left, area.Top, area.Width(), area.Height()));
+    ownRepaint_ = false;
+    FlushDisplay();
+}
+
+void TBrixelView::paintEvent(QPaintEvent* event) {
+    // The game's own copies are already on the surface; only an expose by
+    // the system asks the game to redraw from its frame.
+    if (!ownRepaint_ && OnPaint) {
+        inPaintEvent_ = true;
+        OnPaint();
+        inPaintEvent_ = false;
+    }
+    QPainter painter(this);
+    const QRect r = event->rect();
+    painter.drawImage(r, surface_, r);
+}
+
+void TBrixelView::keyPressEvent(QKeyEvent* event) {
+    const int key = VirtualKeyFromQt(event->key());
+    if (key != 0 && OnKeyDown) {
+        OnKeyDown(key);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

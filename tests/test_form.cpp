@@ -1,0 +1,453 @@
+#include "Application.h"
+#include "BrixelFormUnit.h"
+#include "Exceptions.h"
+#include "GameFixture.h"
+#include "PixelHelpers.h"
+
+#include <QActionGroup>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <memory>
+
+namespace {
+
+void Place(BrixelFigure& f, int kind, int rotation, int column, int row) {
+    f.MakeShape(kind);
+    while (f.Rotation() != rotation) f.RotateForward();
+    f.Column = column;
+    f.Row = row;
+    f.ResetOffset();
+}
+
+// Runs `inside` once the next modal dialog is up, then closes it.
+void WhileModal(std::function<void(QWidget*)> inside) {
+    QTimer::singleShot(0, [inside] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        inside(dialog);
+        if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+    });
+}
+
+QStringList Captions(const QMenu* menu) {
+    QStringList captions;
+    for (const QAction* a : menu->actions()) {
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    return captions;
+}
+
+class ThrowingDialog : public QDialog {
+public:
+    explicit ThrowingDialog(bool* destroyed) : destroyed_(destroyed) {}
+    ~ThrowingDialog() override { *destroyed_ = true; }
+    int exec() override { throw ERangeError("cannot show"); }
+
+private:
+    bool* destroyed_;
+};
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw ERangeError("handler failed");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class TestForm : public QObject {
+    Q_OBJECT
+
+private:
+    FakeSettings settings;
+    std::unique_ptr<TBrixelForm> form;
+
+    BrixelGame& game() { return form->Game(); }
+    void startRunning() {
+        form->NewGameClick();
+        Place(*game().Figure(), 6, 0, 3, 5);
+    }
+    void setState(int state) {
+        if (state != gsIdle) startRunning();
+        game().State = BrixelGameState(state);
+        if (state == gsPaused || state == gsInactive) game().ShowPause(true);
+    }
+    // Turns the event loop until it has waited for events at least once.
+    static void RunIdle() {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+private slots:
+    void init() {
+        SetRandSeed(7);
+        form = std::make_unique<TBrixelForm>(settings, false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void windowAndMenu();
+    void keyMap_data();
+    void keyMap();
+    void keyRepeatActsAgain();
+    void escapeShowsAndRemovesBanner();
+    void altDrops_data();
+    void altDrops();
+    void altInsideDialogIsSwallowed();
+    void activation_data();
+    void activation();
+    void dialogPausesRunningGame_data();
+    void dialogPausesRunningGame();
+    void dialogDestroyedWhenShowingThrows();
+    void moreEnabledWhenNoGame_data();
+    void moreEnabledWhenNoGame();
+    void styleMenu();
+    void ownCopiesDoNotRepaintWholeFrame();
+    void exceptionReachesBoxAndProgramGoesOn();
+    void shutdown_data();
+    void shutdown();
+};
+
+void TestForm::windowAndMenu() {
+    QCOMPARE(form->windowTitle(), QStringLiteral("Brixel"));
+    QCOMPARE(form->View().size(), QSize(263, 323));
+    QCOMPARE(form->ClientHeight(), 323);
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    const QList<QAction*> bar = form->menuBar()->actions();
+    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar[0]->text(), QStringLiteral("File"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("Options"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("About"));
+    QCOMPARE(Captions(form->File), QStringList({"New Game", "-", "Exit"}));
+    QCOMPARE(Captions(form->Options), QStringList({"Empty", "Lines", "Pool", "-", "More..."}));
+    QCOMPARE(Captions(form->About), QStringList({"Help", "-", "About Brixel"}));
+    for (QMenu* menu : {form->File, form->Options, form->About}) {
+        for (const QAction* a : menu->actions()) {
+            QVERIFY(a->shortcut().isEmpty());
+            QVERIFY(!a->text().contains('&'));
+        }
+    }
+    QVERIFY(form->Empty->isChecked() && !form->Grid->isChecked() && !form->Pool->isChecked());
+    QVERIFY(form->Empty->actionGroup() && form->Empty->actionGroup()->isExclusive());
+    QCOMPARE(form->Grid->actionGroup(), form->Empty->actionGroup());
+    QCOMPARE(form->Pool->data().toInt(), 2);
+    // Before any game the window shows the frame.
+    QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
+}
+
+void TestForm::keyMap_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("effect");
+    const struct {
+        int key;
+        const char* name;
+        const char* effect;
+    } keys[] = {{Qt::Key_Left, "left", "column -1"}, {Qt::Key_Right, "right", "column +1"},
+                {Qt::Key_Up, "up", "rotation +1"},   {Qt::Key_Down, "down", "rotation -1"},
+                {Qt::Key_Space, "space", "row +1"},  {Qt::Key_Escape, "esc", "pause"},
+                {Qt::Key_A, "a", "none"},            {Qt::Key_Return, "enter", "none"}};
+    const struct {
+        int state;
+        const char* name;
+    } states[] = {{gsIdle, "idle"},         {gsRunning, "running"},  {gsPaused, "paused"},
+                  {gsGameOver, "game over"}, {gsInactive, "inactive"}};
+    for (const auto& s : states) {
+        for (const auto& k : keys) {
+            QString effect = "none";
+            if (s.state == gsRunning) effect = k.effect;
+            if (s.state == gsPaused && k.key == Qt::Key_Escape) effect = "resume";
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(s.name, k.name)))
+                << s.state << k.key << effect;
+        }
+    }
+}
+
+void TestForm::keyMap() {
+    QFETCH(int, state);
+    QFETCH(int, key);
+    QFETCH(QString, effect);
+    setState(state);
+    const BrixelFigure* f = game().Figure();
+    const int column = f ? f->Column : 0, row = f ? f->Row : 0, rotation = f ? f->Rotation() : 0;
+    QTest::keyClick(&form->View(), Qt::Key(key));
+    const BrixelGameState expectedState = effect == "pause"    ? gsPaused
+                                          : effect == "resume" ? gsRunning
+                                                               : BrixelGameState(state);
+    QCOMPARE(game().State.load(), expectedState);
+    if (!f) return;
+    QCOMPARE(f->Column - column, effect == "column -1" ? -1 : effect == "column +1" ? 1 : 0);
+    QCOMPARE(f->Row - row, effect == "row +1" ? 1 : 0);
+    QCOMPARE((f->Rotation() - rotation + 4) % 4,
+             effect == "rotation +1" ? 1 : effect == "rotation -1" ? 3 : 0);
+}
+
+void TestForm::keyRepeatActsAgain() {
+    startRunning();
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&form->View(), &first);
+    QApplication::sendEvent(&form->View(), &repeat);
+    QCOMPARE(game().Figure()->Column, 1);
+}
+
+void TestForm::escapeShowsAndRemovesBanner() {
+    startRunning();
+    QTest::keyClick(&form->View(), Qt::Key_Escape);
+    QCOMPARE_PIXEL(form->Canvas(), 40, 161, clWebTomato);
+    QTest::keyClick(&form->View(), Qt::Key_Escape);
+    QCOMPARE(game().State.load(), gsRunning);
+    QCOMPARE_PIXEL(form->Canvas(), 40, 161, clBlack);
+}
+
+void TestForm::altDrops_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("idle") << int(gsIdle);
+    QTest::newRow("running") << int(gsRunning);
+    QTest::newRow("paused") << int(gsPaused);
+    QTest::newRow("game over") << int(gsGameOver);
+    QTest::newRow("inactive") << int(gsInactive);
+}
+
+void TestForm::altDrops() {
+    QFETCH(int, state);
+    setState(state);
+    BrixelFigure* before = game().Figure();
+    QTest::keyPress(&form->View(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(&form->View(), Qt::Key_Alt, Qt::NoModifier);
+    QApplication::processEvents();
+    int locked = 0;
+    for (int c = 0; c < 10; ++c) {
+        for (int r = 0; r < 20; ++r) locked += game().Pool().Cell(c, r) != nullptr;
+    }
+    if (state == gsRunning) {
+        // QTest presses Alt once as the modifier and once as the key.
+        QVERIFY(locked > 0 && locked % 4 == 0);
+        QVERIFY(game().Pool().Cell(4, 19));
+    } else {
+        QCOMPARE(locked, 0);
+        QCOMPARE(game().Figure(), before);
+        QCOMPARE(int(game().State.load()), state);
+    }
+    // Alt never hands the keyboard to the menu bar.
+    QVERIFY(!form->menuBar()->hasFocus());
+    QVERIFY(!form->menuBar()->activeAction());
+    QCOMPARE(QApplication::focusWidget(), &form->View());
+}
+
+void TestForm::altInsideDialogIsSwallowed() {
+    startRunning();
+    BrixelFigure* before = game().Figure();
+    bool altReachedDialog = false;
+    struct Spy : QObject {
+        bool* seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) *seen = true;
+            return false;
+        }
+    } spy;
+    spy.seen = &altReachedDialog;
+    WhileModal([&](QWidget* dialog) {
+        dialog->installEventFilter(&spy);
+        QTest::keyPress(dialog, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(dialog, Qt::Key_Alt, Qt::NoModifier);
+        QCOMPARE(game().State.load(), gsPaused);
+    });
+    form->AboutBrixelClick();
+    QVERIFY(!altReachedDialog);
+    QCOMPARE(game().Figure(), before);
+    QCOMPARE(game().State.load(), gsRunning);
+}
+
+void TestForm::activation_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("whileInactive");
+    QTest::newRow("running") << int(gsRunning) << int(gsInactive);
+    QTest::newRow("paused") << int(gsPaused) << int(gsPaused);
+    QTest::newRow("idle") << int(gsIdle) << int(gsIdle);
+    QTest::newRow("game over") << int(gsGameOver) << int(gsGameOver);
+}
+
+void TestForm::activation() {
+    QFETCH(int, state);
+    QFETCH(int, whileInactive);
+    setState(state);
+    QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive);
+    QTRY_COMPARE(int(game().State.load()), whileInactive);
+    if (state == gsRunning) {
+        QCOMPARE_PIXEL(form->Canvas(), 40, 161, clWebTomato);  // " Pause "
+    }
+    QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
+    QTRY_COMPARE(int(game().State.load()), state);
+    if (state == gsRunning) {
+        QCOMPARE_PIXEL(form->Canvas(), 40, 161, clBlack);
+    }
+}
+
+void TestForm::dialogPausesRunningGame_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("dialog");
+    for (const char* dialog : {"about", "help", "more"}) {
+        QTest::newRow(qPrintable(QStringLiteral("running, %1").arg(dialog))) << int(gsRunning) << dialog;
+        QTest::newRow(qPrintable(QStringLiteral("paused, %1").arg(dialog))) << int(gsPaused) << dialog;
+    }
+    QTest::newRow("idle, more") << int(gsIdle) << "more";
+}
+
+void TestForm::dialogPausesRunningGame() {
+    QFETCH(int, state);
+    QFETCH(QString, dialog);
+    setState(state);
+    // A deactivation while the dialog is open leaves the pause alone.
+    int inside = -1;
+    WhileModal([&](QWidget*) {
+        form->ApplicationEventsDeactivate();
+        inside = game().State;
+        QCOMPARE_PIXEL(form->Canvas(), 40, 161, state == gsIdle ? clBlack : clWebTomato);
+    });
+    if (dialog == "about") form->AboutBrixelClick();
+    else if (dialog == "help") form->HelpClick();
+    else form->MoreClick();
+    QCOMPARE(inside, state == gsRunning ? int(gsPaused) : state);
+    QCOMPARE(int(game().State.load()), state);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestForm::dialogDestroyedWhenShowingThrows() {
+    startRunning();
+    bool destroyed = false;
+    QVERIFY_EXCEPTION_THROWN(form->ShowModalPaused(std::make_unique<ThrowingDialog>(&destroyed)),
+                             ERangeError);
+    QVERIFY(destroyed);
+    QCOMPARE(game().State.load(), gsPaused);  // Esc resumes it
+    QTest::keyClick(&form->View(), Qt::Key_Escape);
+    QCOMPARE(game().State.load(), gsRunning);
+}
+
+void TestForm::moreEnabledWhenNoGame_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("idle") << int(gsIdle) << true;
+    QTest::newRow("running") << int(gsRunning) << false;
+    QTest::newRow("paused") << int(gsPaused) << false;
+    QTest::newRow("game over") << int(gsGameOver) << true;
+    QTest::newRow("locking") << int(gsLocking) << false;
+    QTest::newRow("inactive") << int(gsInactive) << false;
+}
+
+void TestForm::moreEnabledWhenNoGame() {
+    QFETCH(int, state);
+    QFETCH(bool, enabled);
+    setState(state);
+    form->More->setEnabled(!enabled);
+    RunIdle();  // set when the event loop goes idle
+    QCOMPARE(form->More->isEnabled(), enabled);
+}
+
+void TestForm::styleMenu() {
+    startRunning();
+    game().FallPixel();
+    TBitmap before;
+    before.SetSize(263, 323);
+    before.Canvas().CopyRect(BrixelGame::FrameRect(), form->Canvas(), BrixelGame::FrameRect());
+    form->Empty->trigger();  // already checked: nothing happens
+    QVERIFY(SameImage(before.Canvas(), form->Canvas(), BrixelGame::FrameRect()));
+    QCOMPARE(game().Pool().Style, stEmpty);
+
+    form->Grid->trigger();
+    QCOMPARE(game().Pool().Style, stLines);
+    QVERIFY(form->Grid->isChecked() && !form->Empty->isChecked());
+    QCOMPARE_PIXEL(form->Canvas(), 17, 1, clGray);  // at once, with the game running
+    const BrixelFigure& f = *game().Figure();
+    QCOMPARE_PIXEL(form->Canvas(), CellLeft(f.Column + 1) + 7, CellTop(f.Row) + f.Offset() + 7,
+                   clCream);
+    form->Pool->trigger();
+    QCOMPARE(game().Pool().Style, stPool);
+    QCOMPARE_PIXEL(form->Canvas(), CellLeft(0) + 3, CellTop(19) + 3, kStripeColor);
+}
+
+void TestForm::ownCopiesDoNotRepaintWholeFrame() {
+    startRunning();
+    int exposes = 0;
+    form->View().OnPaint = [&] {
+        ++exposes;
+        form->FormPaint();
+    };
+    for (int i = 0; i < 5; ++i) game().FallPixel();
+    QCOMPARE(exposes, 0);
+    QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
+    // A system expose redraws from the frame.
+    form->View().update();
+    QTRY_VERIFY(exposes > 0);
+}
+
+void TestForm::exceptionReachesBoxAndProgramGoesOn() {
+    QStringList shown;
+    Application()->ExceptionShown = [&](const QString& m) { shown << m; };
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QTRY_COMPARE(shown, QStringList{"handler failed"});
+    Application()->ExceptionShown = nullptr;
+    startRunning();  // still working
+    QTest::keyClick(&form->View(), Qt::Key_Left);
+    QCOMPARE(game().Figure()->Column, 2);
+}
+
+void TestForm::shutdown_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("idle, worker polling") << "idle";
+    QTest::newRow("running") << "running";
+    QTest::newRow("dialog open") << "dialog";
+    QTest::newRow("during flash") << "flash";
+}
+
+void TestForm::shutdown() {
+    QFETCH(QString, situation);
+    form.reset();
+    form = std::make_unique<TBrixelForm>(settings, true);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (situation != "idle") form->NewGameClick();
+    if (situation == "running") {
+        QTest::qWait(50);
+        form->close();
+    } else if (situation == "dialog") {
+        QTimer::singleShot(20, form.get(), [this] { form->close(); });
+        form->AboutBrixelClick();  // returns once the window closes
+    } else if (situation == "flash") {
+        for (int r = 16; r < 20; ++r) {
+            for (int column : {0, 5, 6}) {
+                BrixelFigure bar(0, 1);
+                bar.Column = column;
+                bar.Row = r - 1;
+                game().Pool().Place(bar);
+            }
+        }
+        Place(*game().Figure(), 0, 0, 3, 16);
+        game().Sleep = [this](int) { form->close(); };
+        game().Drop();
+    } else {
+        QTest::qWait(30);
+        form->close();
+    }
+    form.reset();  // waits for the worker; must come back
+}
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Qen Brixel"));
+    TestForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_form.moc"

@@ -1,0 +1,200 @@
+#include "BrixelThread.h"
+#include "GameFixture.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Records the worker's sleeps; each one really sleeps a little so the loop
+// does not spin, and wakes when asked to stop.
+struct SleepLog {
+    std::mutex mutex;
+    std::vector<int> delays;
+    void Add(int ms) {
+        std::lock_guard lock(mutex);
+        delays.push_back(ms);
+    }
+    std::vector<int> Take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(delays, {});
+    }
+    std::size_t Count() {
+        std::lock_guard lock(mutex);
+        return delays.size();
+    }
+};
+
+BrixelThread* StartWorker(BrixelGame& game, SleepLog& log) {
+    auto* thread = new BrixelThread(game, false, [&log](int ms) {
+        log.Add(ms);
+        QThread::msleep(2);
+    });
+    thread->FreeOnTerminate = true;
+    return thread;
+}
+
+}  // namespace
+
+class TestThread : public QObject {
+    Q_OBJECT
+
+private slots:
+    void idleOnlyPolls();
+    void runningTicksOnGuiThreadThenSleepsLevelDelay();
+    void levelStepSetsTheSleepAfterTheTick();
+    void pausedStopsTicking();
+    void shutdownDuringSleep();
+    void shutdownReleasesPendingHandOver();
+    void shutdownDuringFlash();
+    void ownedThreadStopsInDestructor();
+};
+
+void TestThread::idleOnlyPolls() {
+    GameFixture fx;
+    SleepLog log;
+    auto handle = StartWorker(fx.game, log)->Handle();
+    QTRY_VERIFY(log.Count() >= 3);
+    handle->Terminate();
+    handle->WaitFor();
+    for (int ms : log.Take()) QCOMPARE(ms, BrixelThread::kIdlePoll);
+    QVERIFY(fx.form.Recorder().changes.empty());
+}
+
+void TestThread::runningTicksOnGuiThreadThenSleepsLevelDelay() {
+    GameFixture fx;
+    fx.settings.beginLevel = 10;
+    fx.game.NewGame();
+    SleepLog log;
+    auto handle = StartWorker(fx.game, log)->Handle();
+    QTRY_VERIFY(fx.game.Figure()->Offset() >= 3);  // ticks arrive while we run the loop
+    handle->Terminate();
+    handle->WaitFor();
+    const std::vector<int> delays = log.Take();
+    QVERIFY(!delays.empty());
+    for (int ms : delays) QCOMPARE(ms, 50);
+    QCOMPARE(fx.form.Recorder().offGuiThread.load(), 0);
+}
+
+void TestThread::levelStepSetsTheSleepAfterTheTick() {
+    GameFixture fx;
+    fx.settings.beginLevel = 0;
+    fx.settings.linesPerLevel = 1;
+    fx.game.NewGame();
+    // Four rows full but for column 4, and the bar resting above them at
+    // offset 0: the first tick locks it and steps the level.
+    for (int r = 16; r < 20; ++r) {
+        for (int column : {0, 5, 6}) {
+            BrixelFigure bar(0, 1);
+            bar.Column = column;
+            bar.Row = r - 1;
+            fx.game.Pool().Place(bar);
+        }
+    }
+    BrixelFigure& f = *fx.game.Figure();
+    f.MakeShape(0);
+    while (f.Rotation() != 0) f.RotateForward();
+    f.Column = 3;
+    f.Row = 16;
+    SleepLog log;
+    auto handle = StartWorker(fx.game, log)->Handle();
+    QTRY_VERIFY(log.Count() >= 2);
+    handle->Terminate();
+    handle->WaitFor();
+    const std::vector<int> delays = log.Take();
+    QCOMPARE(fx.game.Lines(), 4);
+    QCOMPARE(delays.front(), 95);  // level 1 already
+}
+
+void TestThread::pausedStopsTicking() {
+    GameFixture fx;
+    fx.settings.beginLevel = 19;
+    fx.game.NewGame();
+    SleepLog log;
+    auto handle = StartWorker(fx.game, log)->Handle();
+    QTRY_VERIFY(fx.game.Figure()->Offset() >= 2);
+    fx.game.State = gsPaused;
+    QTest::qWait(30);  // let a hand-over already on its way arrive
+    const int offset = fx.game.Figure()->Offset();
+    const int row = fx.game.Figure()->Row;
+    log.Take();
+    QTRY_VERIFY(log.Count() >= 3);
+    QCOMPARE(fx.game.Figure()->Offset(), offset);
+    QCOMPARE(fx.game.Figure()->Row, row);
+    handle->Terminate();
+    handle->WaitFor();
+    const std::vector<int> delays = log.Take();
+    QCOMPARE(delays.back(), BrixelThread::kIdlePoll);
+}
+
+void TestThread::shutdownDuringSleep() {
+    // The real, interruptible sleep: stopping does not wait out the poll.
+    GameFixture fx;
+    auto* thread = new BrixelThread(fx.game, false);
+    thread->FreeOnTerminate = true;
+    auto handle = thread->Handle();
+    QTest::qWait(20);
+    handle->Terminate();
+    handle->WaitFor();
+    QVERIFY(handle->Finished());
+}
+
+void TestThread::shutdownReleasesPendingHandOver() {
+    auto fx = std::make_unique<GameFixture>();
+    fx->game.NewGame();
+    SleepLog log;
+    auto handle = StartWorker(fx->game, log)->Handle();
+    // The GUI thread does not turn its event loop, so the worker's first
+    // hand-over waits; stopping must release it without running it.
+    QThread::msleep(30);
+    const int offset = fx->game.Figure()->Offset();
+    handle->Terminate();
+    handle->WaitFor();
+    QCOMPARE(fx->game.Figure()->Offset(), offset);
+    fx.reset();  // the game goes; the posted call must not touch it
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void TestThread::shutdownDuringFlash() {
+    GameFixture fx;
+    fx.game.NewGame();
+    for (int column : {0, 5, 6}) {
+        BrixelFigure bar(0, 1);
+        bar.Column = column;
+        bar.Row = 18;
+        fx.game.Pool().Place(bar);
+    }
+    SleepLog log;
+    auto handle = StartWorker(fx.game, log)->Handle();
+    // The window closes while the lock's flash holds the GUI thread.
+    fx.game.Sleep = [&](int) { handle->Terminate(); };
+    BrixelFigure& f = *fx.game.Figure();
+    f.MakeShape(0);
+    while (f.Rotation() != 0) f.RotateForward();
+    f.Column = 3;
+    f.Row = 16;
+    QThread::msleep(20);
+    fx.game.Drop();
+    handle->WaitFor();
+    QVERIFY(handle->Finished());
+}
+
+void TestThread::ownedThreadStopsInDestructor() {
+    GameFixture fx;
+    fx.game.NewGame();
+    SleepLog log;
+    auto thread = std::make_unique<BrixelThread>(fx.game, true, [&log](int ms) { log.Add(ms); });
+    QVERIFY(!thread->Handle()->Finished());
+    thread->Start();
+    QTRY_VERIFY(log.Count() >= 1);
+    auto handle = thread->Handle();
+    thread.reset();  // terminates and joins
+    QVERIFY(handle->Finished());
+}
+
+QTEST_MAIN(TestThread)
+#include "test_thread.moc"
