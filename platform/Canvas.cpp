@@ -11,20 +11,26 @@
 
 namespace {
 
-QRgb ToQRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QRgb ToQRgb(TColor c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
-TColor FromQRgb(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
+TColor FromQRgb(QRgb p) {
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
 
 bool SameFont(const TFont& a, const TFont& b) {
     return a.Name == b.Name && a.Size == b.Size && a.Style == b.Style;
 }
 
 // Points to pixels at 96 dpi, rounded to the nearest pixel.
-int PointsToPixels(int points) { return std::max(1, (std::abs(points) * 96 + 36) / 72); }
+int PointsToPixels(int points) {
+    return std::max(1, (std::abs(points) * 96 + 36) / 72);
+}
 
 constexpr int kDotsPerMeter96Dpi = 3780;
 
-}  // namespace
+} // namespace
 
 QImage MakeCanvasImage(int width, int height) {
     QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
@@ -101,20 +107,35 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     Changed(IntersectRect(whole, bounds));
 }
 
-void TCanvas::MoveTo(int x, int y) { penPos_ = Point(x, y); }
+void TCanvas::MoveTo(int x, int y) {
+    penPos_ = Point(x, y);
+}
 
 void TCanvas::LineTo(int x, int y) {
     const TPoint from = penPos_;
     penPos_ = Point(x, y);
-    if (!image_ || Pen.Style == psClear) {
+    if (!image_ || Pen.Style == psClear || (from.x == x && from.y == y)) {
         return;
     }
+    // The bevels of every face are straight lines: draw those as fills.
+    if (from.y == y || from.x == x) {
+        const TRect line =
+            from.y == y
+                ? (x > from.x ? Rect(from.x, y, x, y + 1) : Rect(x + 1, y, from.x + 1, y + 1))
+                : (y > from.y ? Rect(x, from.y, x + 1, y) : Rect(x, y + 1, x + 1, from.y + 1));
+        const TRect clipped = IntersectRect(line, ImageRect());
+        if (!IsRectEmpty(clipped)) {
+            Fill(clipped, Pen.Color);
+            Changed(clipped);
+        }
+        return;
+    }
+
     const QRgb value = ToQRgb(Pen.Color);
     const int w = image_->width();
     const int h = image_->height();
     uchar* bits = image_->bits();
     const qsizetype stride = image_->bytesPerLine();
-
     // Bresenham in 64 bits so that far-away end points cannot overflow; the
     // end point itself is left out.
     long long px = from.x, py = from.y;
@@ -123,16 +144,9 @@ void TCanvas::LineTo(int x, int y) {
     const int sx = px < x ? 1 : -1;
     const int sy = py < y ? 1 : -1;
     long long err = dx + dy;
-    TRect touched{};
     while (px != x || py != y) {
         if (px >= 0 && px < w && py >= 0 && py < h) {
             reinterpret_cast<QRgb*>(bits + py * stride)[px] = value;
-            const TRect dot = Rect(int(px), int(py), int(px) + 1, int(py) + 1);
-            if (IsRectEmpty(touched)) {
-                touched = dot;
-            } else {
-                UnionRect(touched, touched, dot);
-            }
         }
         const long long e2 = 2 * err;
         if (e2 >= dy) {
@@ -144,8 +158,11 @@ void TCanvas::LineTo(int x, int y) {
             py += sy;
         }
     }
-    if (!IsRectEmpty(touched)) {
-        Changed(touched);
+    const TRect span = IntersectRect(Rect(std::min(from.x, x), std::min(from.y, y),
+                                          std::max(from.x, x) + 1, std::max(from.y, y) + 1),
+                                     ImageRect());
+    if (!IsRectEmpty(span)) {
+        Changed(span);
     }
 }
 
@@ -167,7 +184,9 @@ int TCanvas::TextWidth(const std::string& text) {
     return QFontMetrics(CurrentFont()).horizontalAdvance(QString::fromStdString(text));
 }
 
-int TCanvas::TextHeight(const std::string&) { return QFontMetrics(CurrentFont()).height(); }
+int TCanvas::TextHeight(const std::string&) {
+    return QFontMetrics(CurrentFont()).height();
+}
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (!image_ || image_->isNull()) {
@@ -212,8 +231,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     }
     const int dx = dest.Left - sourceRect.Left;
     const int dy = dest.Top - sourceRect.Top;
-    TRect src = IntersectRect(Bounds(sourceRect.Left, sourceRect.Top, width, height),
-                              source.ImageRect());
+    TRect src =
+        IntersectRect(Bounds(sourceRect.Left, sourceRect.Top, width, height), source.ImageRect());
     TRect dst = IntersectRect(Rect(src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy),
                               ImageRect());
     if (IsRectEmpty(src) || IsRectEmpty(dst)) {
@@ -246,10 +265,18 @@ TBitmap::TBitmap()
 
 TBitmap::~TBitmap() = default;
 
-int TBitmap::Width() const { return width_; }
-int TBitmap::Height() const { return height_; }
-void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
-void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
+int TBitmap::Width() const {
+    return width_;
+}
+int TBitmap::Height() const {
+    return height_;
+}
+void TBitmap::SetWidth(int width) {
+    SetSize(width, Height());
+}
+void TBitmap::SetHeight(int height) {
+    SetSize(Width(), height);
+}
 void TBitmap::SetSize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);

@@ -399,7 +399,7 @@ public:
             const std::size_t nl = all.find('\n', start);
             std::string_view text =
                 all.substr(start, nl == std::string_view::npos ? nl : nl - start);
-            std::string eol;
+            const char* eol = "";
             if (nl != std::string_view::npos) {
                 eol = "\n";
                 if (text.ends_with('\r')) {
@@ -407,7 +407,7 @@ public:
                     eol = "\r\n";
                 }
             }
-            hive.lines_.push_back({std::string(text), std::move(eol)});
+            hive.lines_.push_back({std::string(text), std::string(eol)});
             start = nl == std::string_view::npos ? all.size() : nl + 1;
         }
         if (!hive.lines_.empty() && TrimmedRight(hive.lines_.front().text) != HeaderText) {

@@ -10,8 +10,23 @@ export QT_QPA_PLATFORM=offscreen
 supp="$PWD/tests/sanitizers"
 
 echo "== normal build"
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure --no-tests=error
+
+echo "== install layout and desktop files"
+prefix=$(mktemp -d)
+cmake --install build --prefix "$prefix" >/dev/null
+test -x "$prefix/bin/brixel" && test -f "$prefix/lib/brixel/help.htm" && test -x "$prefix/lib/brixel/brixel"
+"$prefix/bin/brixel" --version | grep -qx "Brixel 1.1.0.0"
+test -f "$prefix/share/applications/io.github.pellamor.Brixel.desktop"
+test -f "$prefix/share/metainfo/io.github.pellamor.Brixel.metainfo.xml"
+test -f "$prefix/share/icons/hicolor/48x48/apps/io.github.pellamor.Brixel.png"
+test -f "$prefix/share/icons/hicolor/scalable/apps/io.github.pellamor.Brixel.svg"
+rm -rf "$prefix"
+scripts/validate-desktop-files.sh
+
+echo "== the real program under Xvfb"
+QT_QPA_PLATFORM=xcb scripts/e2e.sh build/shell/brixel
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_SANITIZE=address

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -45,6 +46,11 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    QIcon icon;
+    for (int size : {32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/brixel-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
     setCentralWidget(View_);
     CreateMenu();
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,0 +1,91 @@
+// Cost of one fall step (erase, paint, copy of the changed rectangle to the
+// window) next to one whole-frame copy, and the allocations a fall step makes.
+//   bench_fallstep [steps]
+
+#include "BrixelGame.h"
+#include "CustomForm.h"
+#include "Random.h"
+#include "SettingsSource.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+class Window : public TCustomForm {
+public:
+    Window() : image_(MakeCanvasImage(263, 323)), canvas_(&image_) {}
+    TCanvas& Canvas() override { return canvas_; }
+    int ClientWidth() const override { return image_.width(); }
+    int ClientHeight() const override { return image_.height(); }
+    void SetClientWidth(int) override {}
+    void SetClientHeight(int) override {}
+
+private:
+    QImage image_;
+    TCanvas canvas_;
+};
+
+struct Settings : TSettingsSource {
+    int ReadBeginLevel() override { return 0; }
+    int ReadLinesPerLevel() override { return 10; }
+};
+
+template <typename Fn> double NanosecondsPerCall(long calls, Fn&& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < calls; ++i) fn();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return std::chrono::duration<double, std::nano>(elapsed).count() / double(calls);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const long steps = argc > 1 ? std::atol(argv[1]) : 2000000;
+
+    Window window;
+    Settings settings;
+    SetRandSeed(1);
+    BrixelGame game(window, 0, settings);
+    game.NewGame();
+    BrixelFigure& figure = *game.Figure();
+
+    // Stay between row 0 and row 1 so every call is a pixel step, never a
+    // row step or a lock.
+    auto fallStep = [&] {
+        if (figure.Offset() == 16) figure.ResetOffset();
+        game.FallPixel();
+    };
+    for (int i = 0; i < 10000; ++i) fallStep();  // warm up
+
+    const long before = g_allocations;
+    const double step = NanosecondsPerCall(steps, fallStep);
+    const long allocations = g_allocations - before;
+    const double copy = NanosecondsPerCall(steps, [&] { game.PresentFigure(); });
+    const double present = NanosecondsPerCall(steps / 20, [&] { game.Present(); });
+
+    std::printf("fall step:        %9.1f ns\n", step);
+    std::printf("  of which copy:  %9.1f ns (the changed rectangle only)\n", copy);
+    std::printf("whole-frame copy: %9.1f ns\n", present);
+    std::printf("ratio:            %9.2f fall steps per whole-frame copy\n", present / step);
+    std::printf("allocations in %ld fall steps: %ld\n", steps, allocations);
+    return allocations == 0 ? 0 : 1;
+}
