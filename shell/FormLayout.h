@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+class QWidget;
+
+// The dialogs keep the pixel layout of the platform's form files, which was
+// made for "MS Sans Serif" at 11 pixels. Where that font is missing, Liberation
+// Sans has the nearest widths among the fonts a Linux desktop has, so the
+// layout holds; any other fallback may be wider, which FitFormToTexts absorbs.
+QFont FormFont(const QStringList& families = {QStringLiteral("MS Sans Serif")}, int pixelSize = 11);
+
+// Widens every label whose text does not fit (a label of the platform sizes
+// itself to its text), then enlarges the form's fixed client size just enough
+// to keep its original margins around the widened labels. The form's size
+// from its layout is the least size; the form cannot be resized afterwards.
+void FitFormToTexts(QWidget* form);
+
+// Places a form that has no owner over the centre of the application's main
+// window (the visible QMainWindow), kept on that window's screen; without
+// one, the form is left to Qt, which centres it on the screen.
+void CentreOnMainForm(QWidget* form);

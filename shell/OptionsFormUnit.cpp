@@ -1,0 +1,99 @@
+#include "OptionsFormUnit.h"
+
+#include "FormLayout.h"
+#include "RegInfo.h"
+#include "UpDown.h"
+#include "ui_OptionsForm.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStyle>
+
+#include <cstdint>
+#include <functional>
+
+namespace {
+
+// Runs a handler as an event of its own, so that an error it raises meets
+// TApplication::notify at once and reaches the default exception box. Thrown
+// straight from a clicked() slot it would unwind through Qt's button and
+// signal code, which is built without exception support and would be left
+// half-way (a button that no longer repaints, guards never released).
+class THandlerEvent : public QObject {
+public:
+    THandlerEvent(std::function<void()> handler, QObject* parent)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+    void Run() {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(this, &event);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) {
+            return QObject::event(event);
+        }
+        handler_();
+        return true;
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+} // namespace
+
+TOptionsForm::TOptionsForm(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::OptionsForm>()) {
+    ui_->setupUi(this);
+    BeginLevelLabel = ui_->BeginLevelLabel;
+    LinesLabel = ui_->LinesLabel;
+    BeginLevelStaticText = ui_->BeginLevelStaticText;
+    BeginLevelUpDown = ui_->BeginLevelUpDown;
+    LenesStaticText = ui_->LenesStaticText;
+    LinesUpDown = ui_->LinesUpDown;
+    OKBitBtn = ui_->OKBitBtn;
+    CancelBitBtn = ui_->CancelBitBtn;
+
+    // A dialog border: system menu and close box, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(FormFont());
+    BeginLevelUpDown->SetAssociate(BeginLevelStaticText);
+    LinesUpDown->SetAssociate(LenesStaticText);
+    OKBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    CancelBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    FitFormToTexts(this);
+
+    // The OK result is set before the handler runs, so the dialog closes even
+    // when storing fails.
+    auto* okHandler = new THandlerEvent([this] { OKBitBtnClick(); }, this);
+    connect(OKBitBtn, &QPushButton::clicked, this, [this, okHandler] {
+        accept();
+        okHandler->Run();
+    });
+    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The platform's spinner takes a 16-bit position and then keeps it within
+    // its range: a stored 65541 shows as 5, not as the upper bound.
+    RegInfo settings;
+    BeginLevelUpDown->SetPosition(static_cast<std::int16_t>(settings.ReadBeginLevel()));
+    LinesUpDown->SetPosition(static_cast<std::int16_t>(settings.ReadLinesPerLevel()));
+}
+
+TOptionsForm::~TOptionsForm() = default;
+
+void TOptionsForm::setVisible(bool visible) {
+    // Shown without owner, yet centred on the main window, not the screen.
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved)) {
+        CentreOnMainForm(this);
+    }
+    QDialog::setVisible(visible);
+}
+
+void TOptionsForm::OKBitBtnClick() {
+    RegInfo settings;
+    settings.WriteBeginLevel(BeginLevelUpDown->Position());
+    settings.WriteLinesPerLevel(LinesUpDown->Position());
+}
