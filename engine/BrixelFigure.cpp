@@ -46,8 +46,8 @@ constexpr const char* kShapes[BrixelFigure::kKinds][4][4] = {
 };
 
 constexpr TColor kColors[BrixelFigure::kKinds] = {
-    clWebTomato, clWebDodgerBlue, clWebDarkOrange,      clWebGold,
-    clWebMediumTurquoise, clWebLimeGreen, clCream, clNavy,
+    clWebTomato,          clWebDodgerBlue, clWebDarkOrange, clWebGold,
+    clWebMediumTurquoise, clWebLimeGreen,  clCream,         clNavy,
 };
 
 void GrowTo(TRect& bounds, const TRect& face) {
@@ -58,7 +58,7 @@ void GrowTo(TRect& bounds, const TRect& face) {
     }
 }
 
-}  // namespace
+} // namespace
 
 BrixelFigure::BrixelFigure() {
     MakeShape(Rand() % kRandomKinds);
@@ -96,11 +96,11 @@ bool BrixelFigure::Filled(int x, int y, int rotation) const {
     return shape_[x][y][rotation] == 1;
 }
 
-template <typename FaceFn> void BrixelFigure::ForEachFace(FaceFn&& fn) const {
+template <typename CellFn> void BrixelFigure::ForEachCell(CellFn&& fn) const {
     for (int x = 0; x < 4; ++x) {
         for (int y = 0; y < 4; ++y) {
             if (shape_[x][y][rotation_] == 1) {
-                fn(x, CellLeft(Column + x), CellTop(Row + y) + offset_);
+                fn(x, y);
             }
         }
     }
@@ -108,8 +108,11 @@ template <typename FaceFn> void BrixelFigure::ForEachFace(FaceFn&& fn) const {
 
 void BrixelFigure::Paint(TCanvas& canvas) {
     SetRectEmpty(paintRect_);
+    canvas.Brush.Style = bsSolid;
     canvas.Brush.Color = color_;
-    ForEachFace([&](int, int left, int top) {
+    ForEachCell([&](int x, int y) {
+        const int left = CellLeft(Column + x);
+        const int top = CellTop(Row + y) + offset_;
         const TRect face = Bounds(left, top, kFaceSize, kFaceSize);
         GrowTo(paintRect_, face);
         canvas.FillRect(face);
@@ -118,9 +121,13 @@ void BrixelFigure::Paint(TCanvas& canvas) {
 }
 
 void BrixelFigure::Erase(TCanvas& canvas, bool stripes) {
+    // Back to what the board paints under an empty cell: the stripe colour
+    // in the even columns of the striped look, black everywhere else.
     SetRectEmpty(eraseRect_);
-    ForEachFace([&](int x, int left, int top) {
-        const TRect face = Bounds(left, top, kFaceSize, kFaceSize);
+    canvas.Brush.Style = bsSolid;
+    ForEachCell([&](int x, int y) {
+        const TRect face =
+            Bounds(CellLeft(Column + x), CellTop(Row + y) + offset_, kFaceSize, kFaceSize);
         GrowTo(eraseRect_, face);
         canvas.Brush.Color = stripes && (Column + x) % 2 == 0 ? kStripeColor : clBlack;
         canvas.FillRect(face);
@@ -128,19 +135,12 @@ void BrixelFigure::Erase(TCanvas& canvas, bool stripes) {
 }
 
 void BrixelFigure::PaintPreview(TPoint origin, TCanvas& canvas) const {
+    canvas.Brush.Style = bsSolid;
     canvas.Brush.Color = color_;
-    for (int x = 0; x < 4; ++x) {
-        for (int y = 0; y < 4; ++y) {
-            if (shape_[x][y][rotation_] == 1) {
-                const int left = origin.x + CellLeft(x);
-                const int top = origin.y + CellTop(y);
-                canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
-                PaintBevel(left, top, canvas, color_);
-            }
-        }
-    }
+    ForEachCell([&](int x, int y) {
+        const int left = origin.x + CellLeft(x);
+        const int top = origin.y + CellTop(y);
+        canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
+        PaintBevel(left, top, canvas, color_);
+    });
 }
-
-void BrixelFigure::RotateForward() { rotation_ = rotation_ == 3 ? 0 : rotation_ + 1; }
-
-void BrixelFigure::RotateBackward() { rotation_ = rotation_ == 0 ? 3 : rotation_ - 1; }

@@ -11,11 +11,12 @@
 // Offset draws the figure that many pixels below Row while it falls.
 class BrixelFigure {
 public:
-    static constexpr int kKinds = 8;       // kind 7 exists in the table but is never drawn
+    static constexpr int kKinds = 8; // kind 7 exists in the table but is never drawn
     static constexpr int kRandomKinds = 7;
-    using ShapeTable = std::array<std::array<std::array<std::uint8_t, 4>, 4>, 4>;  // [x][y][rotation]
+    using ShapeTable =
+        std::array<std::array<std::array<std::uint8_t, 4>, 4>, 4>; // [x][y][rotation]
 
-    BrixelFigure();  // a random figure; takes two numbers from the generator, kind first
+    BrixelFigure(); // a random figure; takes two numbers from the generator, kind first
     BrixelFigure(int kind, int rotation);
 
     int Row = 0;
@@ -25,13 +26,15 @@ public:
     void Paint(TCanvas& canvas);
     void Erase(TCanvas& canvas, bool stripes);
     void PaintPreview(TPoint origin, TCanvas& canvas) const;
-    void RotateForward();
-    void RotateBackward();
+    void RotateForward() { rotation_ = TurnedForward(); }
+    void RotateBackward() { rotation_ = TurnedBackward(); }
+    int TurnedForward() const { return rotation_ == 3 ? 0 : rotation_ + 1; }
+    int TurnedBackward() const { return rotation_ == 0 ? 3 : rotation_ - 1; }
     void StepOffset() { ++offset_; }
     void ResetOffset() { offset_ = 0; }
 
     const ShapeTable& Shape() const { return shape_; }
-    bool Filled(int x, int y, int rotation) const;  // throws ERangeError for a bad index
+    bool Filled(int x, int y, int rotation) const; // throws ERangeError for a bad index
     int Kind() const { return kind_; }
     int Rotation() const { return rotation_; }
     int Offset() const { return offset_; }
@@ -40,7 +43,8 @@ public:
     const TRect& PaintRect() const { return paintRect_; }
 
 private:
-    template <typename FaceFn> void ForEachFace(FaceFn&& fn) const;
+    // Calls fn(x, y) for each filled box cell of the current rotation.
+    template <typename CellFn> void ForEachCell(CellFn&& fn) const;
 
     ShapeTable shape_{};
     TRect eraseRect_{};

@@ -14,7 +14,7 @@ int SaturatingAdd(int a, int b) {
     return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
 }
 
-}  // namespace
+} // namespace
 
 BrixelGame::BrixelGame(TCustomForm& form, int frameTop, TSettingsSource& settings)
     : Sleep(SleepMilliseconds), frameTop_(frameTop), form_(form), settings_(settings) {
@@ -81,45 +81,39 @@ void BrixelGame::PaintNext(TCanvas& canvas) {
     }
 }
 
-void BrixelGame::PaintCounter(TCanvas& canvas, const TRect& box, int value) {
-    // Right-aligned with one free pixel column before the border.
+void BrixelGame::PaintCounter(TCanvas& canvas, int offset, int value) {
+    // The box is measured with the panel font, so set it first.
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = clBlack;
+    canvas.Pen.Style = psSolid;
+    canvas.Pen.Color = clGray;
+    SetPanelFont(canvas);
+    const TRect box = CounterRect(canvas, offset);
+    canvas.FillRect(box);
+    canvas.Rectangle(box);
+    // Right-aligned with one free pixel column before the border; the box
+    // was refilled, so a shorter number leaves no digits behind.
+    canvas.Font.Color = clCream;
     const std::string text = std::to_string(value);
     canvas.TextOut(box.Right - canvas.TextWidth(text) - 2, box.Top + 1, text);
 }
 
 void BrixelGame::PaintLinesAndScore(TCanvas& canvas) {
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = clBlack;
-    canvas.Pen.Style = psSolid;
-    canvas.Pen.Color = clGray;
-    SetPanelFont(canvas);
-    const TRect linesBox = LinesRect(canvas);
-    const TRect scoreBox = ScoreRect(canvas);
-    canvas.FillRect(linesBox);
-    canvas.Rectangle(linesBox);
-    canvas.FillRect(scoreBox);
-    canvas.Rectangle(scoreBox);
-    canvas.Font.Color = clCream;
-    PaintCounter(canvas, linesBox, lines_);
-    PaintCounter(canvas, scoreBox, score_);
+    PaintCounter(canvas, kLinesOffset, lines_);
+    PaintCounter(canvas, kScoreOffset, score_);
 }
 
 void BrixelGame::PaintLevel(TCanvas& canvas) {
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = clBlack;
-    canvas.Pen.Style = psSolid;
-    canvas.Pen.Color = clGray;
-    SetPanelFont(canvas);
-    const TRect box = LevelRect(canvas);
-    canvas.FillRect(box);
-    canvas.Rectangle(box);
-    canvas.Font.Color = clCream;
-    PaintCounter(canvas, box, Level);
+    PaintCounter(canvas, kLevelOffset, Level);
 }
 
-void BrixelGame::PaintTo(TCanvas& canvas) const { canvas.Draw(0, frameTop_, *frame_); }
+void BrixelGame::PaintTo(TCanvas& canvas) const {
+    canvas.Draw(0, frameTop_, *frame_);
+}
 
-void BrixelGame::Present() { PaintTo(form_.Canvas()); }
+void BrixelGame::Present() {
+    PaintTo(form_.Canvas());
+}
 
 void BrixelGame::PresentFigure() {
     // A new figure after a lock has empty rectangles until it is first
@@ -206,8 +200,7 @@ void BrixelGame::MoveRight() {
 void BrixelGame::Rotate() {
     MoveFigure(
         [this](int row) {
-            const int turned = figure_->Rotation() == 3 ? 0 : figure_->Rotation() + 1;
-            return pool_->FitsTurned(figure_->Column, row, turned, *figure_);
+            return pool_->FitsTurned(figure_->Column, row, figure_->TurnedForward(), *figure_);
         },
         [](BrixelFigure& f) { f.RotateForward(); });
 }
@@ -215,8 +208,7 @@ void BrixelGame::Rotate() {
 void BrixelGame::RotateBack() {
     MoveFigure(
         [this](int row) {
-            const int turned = figure_->Rotation() == 0 ? 3 : figure_->Rotation() - 1;
-            return pool_->FitsTurned(figure_->Column, row, turned, *figure_);
+            return pool_->FitsTurned(figure_->Column, row, figure_->TurnedBackward(), *figure_);
         },
         [](BrixelFigure& f) { f.RotateBackward(); });
 }

@@ -20,14 +20,14 @@ class BrixelGame {
 public:
     static constexpr int kColumns = 10;
     static constexpr int kRows = 20;
-    static constexpr int kFlashPause = 50;  // milliseconds per shade
+    static constexpr int kFlashPause = 50; // milliseconds per shade
 
     BrixelGame(TCustomForm& form, int frameTop, TSettingsSource& settings);
     ~BrixelGame();
     BrixelGame(const BrixelGame&) = delete;
     BrixelGame& operator=(const BrixelGame&) = delete;
 
-    std::atomic<BrixelGameState> State{gsIdle};  // also written by the window (pause, activation)
+    std::atomic<BrixelGameState> State{gsIdle}; // also written by the window (pause, activation)
     std::atomic<int> Level{0};
 
     int Lines() const { return lines_; }
@@ -47,9 +47,9 @@ public:
     static constexpr int NextSize() { return 4 * kCellPitch + 3; }
     static constexpr int NextLeft() { return 163 + (100 - NextSize()) / 2; }
     static TRect NextRect() { return Bounds(NextLeft(), 40, NextSize(), NextSize()); }
-    TRect LinesRect(TCanvas& canvas) const { return CounterRect(canvas, 70); }
-    TRect ScoreRect(TCanvas& canvas) const { return CounterRect(canvas, 110); }
-    TRect LevelRect(TCanvas& canvas) const { return CounterRect(canvas, 150); }
+    TRect LinesRect(TCanvas& canvas) const { return CounterRect(canvas, kLinesOffset); }
+    TRect ScoreRect(TCanvas& canvas) const { return CounterRect(canvas, kScoreOffset); }
+    TRect LevelRect(TCanvas& canvas) const { return CounterRect(canvas, kLevelOffset); }
 
     // Presentation.
     void PaintPanel(TCanvas& canvas);
@@ -83,9 +83,14 @@ public:
     std::function<void(int)> Sleep;
 
 private:
+    // Counter boxes lie this far below NextSize, 40 pixels apart.
+    static constexpr int kLinesOffset = 70;
+    static constexpr int kScoreOffset = 110;
+    static constexpr int kLevelOffset = 150;
+
     TCanvas& Canvas() { return frame_->Canvas(); }
     TRect CounterRect(TCanvas& canvas, int offset) const;
-    void PaintCounter(TCanvas& canvas, const TRect& box, int value);
+    void PaintCounter(TCanvas& canvas, int offset, int value);
     void SetPanelFont(TCanvas& canvas);
     bool Stripes() const { return pool_->Style == stPool; }
     // Erase, change, paint and copy when the figure fits the changed place,

@@ -7,7 +7,9 @@
 
 namespace {
 
-TColor DarkEdge(TColor c) { return RGB(GetRValue(c) / 2, GetGValue(c) / 2, GetBValue(c) / 2); }
+TColor DarkEdge(TColor c) {
+    return RGB(GetRValue(c) / 2, GetGValue(c) / 2, GetBValue(c) / 2);
+}
 
 TColor LightEdge(TColor c) {
     return RGB((GetRValue(c) + 255) / 2, (GetGValue(c) + 255) / 2, (GetBValue(c) + 255) / 2);
@@ -15,11 +17,12 @@ TColor LightEdge(TColor c) {
 
 constexpr TColor kShades[] = {0xF0F0F0, 0xC8C8C8, 0x969696, 0x646464, 0x323232};
 
-}  // namespace
+} // namespace
 
 void PaintBevel(int left, int top, TCanvas& canvas, TColor color) {
     // LineTo leaves out its end point, so the two edges meet without overlap:
     // bottom-left and top-right corners dark, top-left light.
+    canvas.Pen.Style = psSolid;
     canvas.Pen.Color = DarkEdge(color);
     canvas.MoveTo(left + 14, top + 14);
     canvas.LineTo(left - 1, top + 14);
@@ -37,18 +40,33 @@ TColor FlashShade(unsigned int shade) {
 }
 
 void BrixelItem::PaintCell(int left, int top, TCanvas& canvas) const {
+    canvas.Brush.Style = bsSolid;
     canvas.Brush.Color = Color;
     canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
     PaintBevel(left, top, canvas, Color);
 }
 
 void BrixelItem::PaintShade(int left, int top, TCanvas& canvas, unsigned int shade) const {
+    canvas.Brush.Style = bsSolid;
     canvas.Brush.Color = FlashShade(shade);
     canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
 }
 
+namespace {
+
+// A board without cells would have every row "full" and remove rows forever.
+int CheckedSize(int size, const char* what) {
+    if (size < 1) {
+        throw ERangeError(std::string("Board needs at least one ") + what + ", got " +
+                          std::to_string(size));
+    }
+    return size;
+}
+
+} // namespace
+
 BrixelPool::BrixelPool(int columns, int rows)
-    : Columns(columns > 0 ? columns : 0), Rows(rows > 0 ? rows : 0),
+    : Columns(CheckedSize(columns, "column")), Rows(CheckedSize(rows, "row")),
       cells_(std::size_t(Columns) * std::size_t(Rows)) {}
 
 BrixelPool::~BrixelPool() = default;
@@ -65,7 +83,9 @@ const std::unique_ptr<BrixelItem>& BrixelPool::Slot(int column, int row) const {
     return const_cast<BrixelPool*>(this)->Slot(column, row);
 }
 
-const BrixelItem* BrixelPool::Cell(int column, int row) const { return Slot(column, row).get(); }
+const BrixelItem* BrixelPool::Cell(int column, int row) const {
+    return Slot(column, row).get();
+}
 
 TRect BrixelPool::BoundsRect() const {
     return Rect(0, 0, Columns * kCellPitch + 2, Rows * kCellPitch + 2);
@@ -94,6 +114,7 @@ void BrixelPool::Paint(TCanvas& canvas) const {
 }
 
 void BrixelPool::PaintLines(TCanvas& canvas) const {
+    canvas.Pen.Style = psSolid;
     canvas.Pen.Color = clGray;
     for (int i = 1; i < Columns; ++i) {
         canvas.MoveTo(i * kCellPitch + 1, 1);
@@ -104,6 +125,7 @@ void BrixelPool::PaintLines(TCanvas& canvas) const {
 void BrixelPool::PaintStripes(TCanvas& canvas) const {
     // Each empty cell of an even column gets its face and the free pixel row
     // above it, so a run of empty cells forms one unbroken stripe.
+    canvas.Brush.Style = bsSolid;
     canvas.Brush.Color = kStripeColor;
     for (int i = 0; i < Columns; i += 2) {
         for (int r = 0; r < Rows; ++r) {
@@ -208,8 +230,8 @@ bool BrixelPool::FlashRow(TCanvas& canvas, int row, int shade) const {
         return false;
     }
     for (int column = 0; column < Columns; ++column) {
-        Cell(column, row)->PaintShade(CellLeft(column), CellTop(row), canvas,
-                                      static_cast<unsigned int>(shade));
+        Cell(column, row)
+            ->PaintShade(CellLeft(column), CellTop(row), canvas, static_cast<unsigned int>(shade));
     }
     return true;
 }
@@ -235,6 +257,10 @@ void BrixelPool::PaintBanner(TCanvas& canvas, const std::string& text, int size)
     canvas.Brush.Style = bsSolid;
 }
 
-void BrixelPool::PaintPause(TCanvas& canvas) const { PaintBanner(canvas, " Pause ", 20); }
+void BrixelPool::PaintPause(TCanvas& canvas) const {
+    PaintBanner(canvas, " Pause ", 20);
+}
 
-void BrixelPool::PaintEndGame(TCanvas& canvas) const { PaintBanner(canvas, " End Game ", 20); }
+void BrixelPool::PaintEndGame(TCanvas& canvas) const {
+    PaintBanner(canvas, " End Game ", 20);
+}

@@ -12,8 +12,12 @@ class BrixelFigure;
 
 // Cell geometry: each cell has a 16-pixel pitch with a 15 by 15 face; the
 // first face starts two pixels in, after the outline and one free pixel.
-constexpr int CellLeft(int column) { return column * 16 + 2; }
-constexpr int CellTop(int row) { return row * 16 + 2; }
+constexpr int CellLeft(int column) {
+    return column * 16 + 2;
+}
+constexpr int CellTop(int row) {
+    return row * 16 + 2;
+}
 constexpr int kCellPitch = 16;
 constexpr int kFaceSize = 15;
 
@@ -72,5 +76,5 @@ private:
     std::unique_ptr<BrixelItem>& Slot(int column, int row);
     const std::unique_ptr<BrixelItem>& Slot(int column, int row) const;
 
-    std::vector<std::unique_ptr<BrixelItem>> cells_;  // Columns x Rows, column-major
+    std::vector<std::unique_ptr<BrixelItem>> cells_; // Columns x Rows, column-major
 };

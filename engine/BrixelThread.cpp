@@ -12,7 +12,9 @@ BrixelThread::BrixelThread(BrixelGame& game, bool createSuspended, std::function
     }
 }
 
-void BrixelThread::SyncTick() { game_.Tick(); }
+void BrixelThread::SyncTick() {
+    game_.Tick();
+}
 
 void BrixelThread::Execute() {
     while (!Terminated()) {

@@ -11,11 +11,10 @@ class BrixelGame;
 // It only reads the game's State and Level itself.
 class BrixelThread final : public TThread {
 public:
-    static constexpr int kIdlePoll = 100;  // milliseconds
+    static constexpr int kIdlePoll = 100; // milliseconds
 
     // sleep replaces the interruptible sleep between looks (tests count it).
-    BrixelThread(BrixelGame& game, bool createSuspended,
-                 std::function<void(int)> sleep = nullptr);
+    BrixelThread(BrixelGame& game, bool createSuspended, std::function<void(int)> sleep = nullptr);
     ~BrixelThread() override { TerminateAndJoin(); }
 
     void SyncTick();

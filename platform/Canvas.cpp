@@ -117,36 +117,39 @@ void TCanvas::LineTo(int x, int y) {
     if (!image_ || Pen.Style == psClear || (from.x == x && from.y == y)) {
         return;
     }
-    // The bevels of every face are straight lines: draw those as fills.
-    if (from.y == y || from.x == x) {
-        const TRect line =
-            from.y == y
-                ? (x > from.x ? Rect(from.x, y, x, y + 1) : Rect(x + 1, y, from.x + 1, y + 1))
-                : (y > from.y ? Rect(x, from.y, x + 1, y) : Rect(x, y + 1, x + 1, from.y + 1));
-        const TRect clipped = IntersectRect(line, ImageRect());
-        if (!IsRectEmpty(clipped)) {
-            Fill(clipped, Pen.Color);
-            Changed(clipped);
-        }
+    // In 64 bits throughout, so that no pair of end points can overflow.
+    const long long x0 = from.x, y0 = from.y, x1 = x, y1 = y;
+    const long long w = image_->width(), h = image_->height();
+    // The pixels the line may touch, its end point left out.
+    const long long left = std::max(0LL, std::min(x0, x1 + (x1 < x0)));
+    const long long right = std::min(w, std::max(x0 + 1, x1 + (x1 < x0)));
+    const long long top = std::max(0LL, std::min(y0, y1 + (y1 < y0)));
+    const long long bottom = std::min(h, std::max(y0 + 1, y1 + (y1 < y0)));
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const TRect span = Rect(int(left), int(top), int(right), int(bottom));
+    // Every bevel of a face is a straight line: draw those as fills.
+    if (y0 == y1 || x0 == x1) {
+        Fill(span, Pen.Color);
+        Changed(span);
         return;
     }
 
     const QRgb value = ToQRgb(Pen.Color);
-    const int w = image_->width();
-    const int h = image_->height();
     uchar* bits = image_->bits();
     const qsizetype stride = image_->bytesPerLine();
-    // Bresenham in 64 bits so that far-away end points cannot overflow; the
-    // end point itself is left out.
-    long long px = from.x, py = from.y;
-    const long long dx = std::llabs(static_cast<long long>(x) - px);
-    const long long dy = -std::llabs(static_cast<long long>(y) - py);
-    const int sx = px < x ? 1 : -1;
-    const int sy = py < y ? 1 : -1;
+    long long px = x0, py = y0;
+    const long long dx = std::llabs(x1 - x0);
+    const long long dy = -std::llabs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
     long long err = dx + dy;
-    while (px != x || py != y) {
+    while (px != x1 || py != y1) {
         if (px >= 0 && px < w && py >= 0 && py < h) {
             reinterpret_cast<QRgb*>(bits + py * stride)[px] = value;
+        } else if ((sx > 0 ? px >= w : px < 0) || (sy > 0 ? py >= h : py < 0)) {
+            break; // past the image, moving away from it
         }
         const long long e2 = 2 * err;
         if (e2 >= dy) {
@@ -158,12 +161,7 @@ void TCanvas::LineTo(int x, int y) {
             py += sy;
         }
     }
-    const TRect span = IntersectRect(Rect(std::min(from.x, x), std::min(from.y, y),
-                                          std::max(from.x, x) + 1, std::max(from.y, y) + 1),
-                                     ImageRect());
-    if (!IsRectEmpty(span)) {
-        Changed(span);
-    }
+    Changed(span);
 }
 
 const QFont& TCanvas::CurrentFont() {
@@ -245,7 +243,11 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     uchar* to = image_->bits();
     const qsizetype toStride = image_->bytesPerLine();
     const std::size_t rowBytes = std::size_t(dst.Width()) * sizeof(QRgb);
-    for (int row = 0; row < dst.Height(); ++row) {
+    // Within one image, a copy downwards goes bottom-up so that it reads each
+    // row before overwriting it.
+    const bool upwards = image_ == source.image_ && dst.Top > src.Top;
+    for (int i = 0; i < dst.Height(); ++i) {
+        const int row = upwards ? dst.Height() - 1 - i : i;
         std::memmove(to + (dst.Top + row) * toStride + dst.Left * sizeof(QRgb),
                      from + (src.Top + row) * fromStride + src.Left * sizeof(QRgb), rowBytes);
     }

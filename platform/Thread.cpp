@@ -76,7 +76,7 @@ bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
             {
                 std::lock_guard lock(self->mutex_);
                 if (call->state != Call::Waiting) {
-                    return;  // cancelled by Terminate; the worker has moved on
+                    return; // cancelled by Terminate; the worker has moved on
                 }
                 call->state = Call::Running;
             }
@@ -100,7 +100,9 @@ bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
 
 TThread::TThread(bool createSuspended) : CreateSuspended(createSuspended) {}
 
-TThread::~TThread() { TerminateAndJoin(); }
+TThread::~TThread() {
+    TerminateAndJoin();
+}
 
 void TThread::TerminateAndJoin() {
     // A thread deleting itself has detached first, so it never joins itself.
@@ -111,6 +113,7 @@ void TThread::TerminateAndJoin() {
 }
 
 void TThread::Start() {
+    std::lock_guard lock(startMutex_);
     if (!thread_.joinable() && !handle_->Finished()) {
         handle_->MarkStarted();
         thread_ = std::thread([this] { Run(); });
@@ -128,7 +131,12 @@ void TThread::Run() {
     // touched only to delete itself.
     handle_->MarkFinished();
     if (freeSelf) {
-        thread_.detach();
+        {
+            // An Execute that returns at once may get here before Start has
+            // stored the thread it runs on.
+            std::lock_guard lock(startMutex_);
+            thread_.detach();
+        }
         delete this;
     }
 }
@@ -142,4 +150,6 @@ void TThread::Synchronize(const std::function<void()>& method) {
     handle_->RunOnGuiThread(method);
 }
 
-void TThread::Sleep(int milliseconds) { handle_->SleepFor(milliseconds); }
+void TThread::Sleep(int milliseconds) {
+    handle_->SleepFor(milliseconds);
+}

@@ -24,7 +24,7 @@ private:
     friend class TThread;
     struct Call;
 
-    bool SleepFor(int milliseconds);  // false when woken by Terminate
+    bool SleepFor(int milliseconds); // false when woken by Terminate
     void MarkStarted();
     void MarkFinished();
     bool RunOnGuiThread(const std::function<void()>& method);
@@ -47,7 +47,7 @@ public:
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
-    void Start();  // runs a thread that was created suspended; once only
+    void Start(); // runs a thread that was created suspended; once only
     void Terminate() { handle_->Terminate(); }
     bool Terminated() const { return handle_->Terminated(); }
     std::shared_ptr<TThreadHandle> Handle() const { return handle_; }
@@ -76,5 +76,6 @@ private:
     void Run();
 
     std::shared_ptr<TThreadHandle> handle_ = std::make_shared<TThreadHandle>();
+    std::mutex startMutex_; // thread_ is assigned under it; Run waits for that
     std::thread thread_;
 };

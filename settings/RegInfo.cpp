@@ -23,7 +23,7 @@ int RegInfo::ReadSetting(const std::string& name, int defaultValue) {
     if (registry.OpenKey(BrixelKey, false)) {
         try {
             result = registry.ReadInteger(name);
-        } catch (const std::exception&) {
+        } catch (...) {
             result = defaultValue;
         }
     }

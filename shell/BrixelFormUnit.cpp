@@ -1,19 +1,19 @@
 #include "BrixelFormUnit.h"
 
+#include "AboutFormUnit.h"
 #include "BrixelThread.h"
+#include "HTMLUnit.h"
+#include "OptionsFormUnit.h"
 #include "Random.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QIcon>
-#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <ctime>
 
@@ -25,17 +25,6 @@ constexpr int VK_LEFT = 37;
 constexpr int VK_UP = 38;
 constexpr int VK_RIGHT = 39;
 constexpr int VK_DOWN = 40;
-
-std::unique_ptr<QDialog> PlaceholderDialog(const QString& caption) {
-    auto dialog = std::make_unique<QDialog>();
-    dialog->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(dialog.get());
-    layout->addWidget(new QLabel(caption, dialog.get()));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
-    layout->addWidget(buttons);
-    return dialog;
-}
 
 }  // namespace
 
@@ -180,13 +169,17 @@ void TBrixelForm::EmptyClick(QAction* item) {
     Game_.PaintTo(Canvas());
 }
 
-void TBrixelForm::MoreClick() { ShowModalPaused(PlaceholderDialog(QStringLiteral("Options"))); }
+void TBrixelForm::MoreClick() { ShowModalPaused(std::make_unique<TOptionsForm>()); }
 
-void TBrixelForm::HelpClick() { ShowModalPaused(PlaceholderDialog(QStringLiteral("Help"))); }
-
-void TBrixelForm::AboutBrixelClick() {
-    ShowModalPaused(PlaceholderDialog(QStringLiteral("About Brixel")));
+void TBrixelForm::HelpClick() {
+    // Navigation starts before the window shows, so the page loads meanwhile.
+    auto help = std::make_unique<THTMLForm>();
+    help->OpenPage(HelpFilePath());
+    help->setWindowTitle(QStringLiteral("Help"));
+    ShowModalPaused(std::move(help));
 }
+
+void TBrixelForm::AboutBrixelClick() { ShowModalPaused(std::make_unique<TAboutForm>()); }
 
 void TBrixelForm::ApplicationEventsActivate() {
     if (Game_.State == gsInactive) {

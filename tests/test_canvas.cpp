@@ -25,6 +25,9 @@ private slots:
     void textOutFillsCellOnlyWithSolidBrush();
     void copyRectAndDraw();
     void copyRectClipsBothSides();
+    void copyWithinOneCanvas_data();
+    void copyWithinOneCanvas();
+    void farDiagonalLine();
     void settingsPersist();
     void generatorSequence();
 };
@@ -270,6 +273,44 @@ void TestCanvas::copyRectClipsBothSides() {
     QVERIFY_RECT(target.Canvas(), Rect(0, 3, 3, 6), clBlack);
     QVERIFY_RECT(target.Canvas(), Rect(3, 3, 6, 6), clWhite);
     QVERIFY_RECT(target.Canvas(), Rect(0, 0, 6, 3), clWhite);
+}
+
+void TestCanvas::copyWithinOneCanvas_data() {
+    QTest::addColumn<int>("shift");
+    QTest::newRow("down") << 1;
+    QTest::newRow("up") << -1;
+}
+
+void TestCanvas::copyWithinOneCanvas() {
+    QFETCH(int, shift);
+    TBitmap bitmap;
+    bitmap.SetSize(3, 6);
+    TCanvas& c = bitmap.Canvas();
+    const TColor rows[] = {clBlack, clWebTomato, clWebGold, clGray, clNavy, clCream};
+    for (int y = 0; y < 6; ++y) {
+        c.Brush.Color = rows[y];
+        c.FillRect(Rect(0, y, 3, y + 1));
+    }
+    // Rows 1 to 4 move by one row, overlapping themselves.
+    c.CopyRect(Rect(0, 1 + shift, 3, 5 + shift), c, Rect(0, 1, 3, 5));
+    for (int y = 1; y <= 4; ++y) {
+        QVERIFY_RECT(c, Rect(0, y + shift, 3, y + shift + 1), rows[y]);
+    }
+}
+
+void TestCanvas::farDiagonalLine() {
+    TBitmap bitmap;
+    bitmap.SetSize(8, 8);
+    TCanvas& c = bitmap.Canvas();
+    c.Pen.Color = clBlack;
+    c.MoveTo(0, 0);
+    c.LineTo(2147483647, 2147483647);  // leaves the bitmap at (8, 8) and stops there
+    QVERIFY_RECT(c, Rect(0, 0, 1, 1), clBlack);
+    QVERIFY_RECT(c, Rect(7, 7, 8, 8), clBlack);
+    QCOMPARE_PIXEL(c, 7, 6, clWhite);
+    c.MoveTo(-2147483647 - 1, 3);
+    c.LineTo(2147483647, 3);  // straight, from one end of the range to the other
+    QVERIFY_RECT(c, Rect(0, 3, 8, 4), clBlack);
 }
 
 void TestCanvas::settingsPersist() {

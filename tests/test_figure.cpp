@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -57,6 +58,7 @@ private slots:
     void everyRotationHasFourCells();
     void rotationRelations_data();
     void rotationRelations();
+    void shapesMatchTheirDescriptions();
     void colours_data();
     void colours();
     void newFigureTakesTwoNumbers_data();
@@ -128,6 +130,50 @@ void TestFigure::rotationRelations() {
                      qPrintable(QStringLiteral("rotation %1 to %2").arg(r).arg((r + 1) % 4)));
         }
     }
+}
+
+// Rotation 0 of each kind checked against its description in words, and the
+// lying skews by which side their upper pair is on.
+void TestFigure::shapesMatchTheirDescriptions() {
+    auto column = [](const Cells& cells, int x) {
+        std::set<int> ys;
+        for (auto [cx, cy] : cells) {
+            if (cx == x) ys.insert(cy);
+        }
+        return ys;
+    };
+    auto leftmost = [](const Cells& cells, int y) {
+        int best = 9;
+        for (auto [cx, cy] : cells) {
+            if (cy == y) best = std::min(best, cx);
+        }
+        return best;
+    };
+    // Upright bar of four; 2 by 2 square; ring around an empty centre.
+    QVERIFY(column(CellsOf(BrixelFigure(0, 0), 0), 1) == (std::set<int>{0, 1, 2, 3}));
+    QVERIFY(CellsOf(BrixelFigure(1, 0), 0) == (Cells{{1, 0}, {2, 0}, {1, 1}, {2, 1}}));
+    QVERIFY(CellsOf(BrixelFigure(7, 0), 0) == (Cells{{1, 0}, {0, 1}, {2, 1}, {1, 2}}));
+    // Skews: lying, the upper pair is on the left (2) or on the right (3).
+    for (int kind : {2, 3}) {
+        const Cells lying = CellsOf(BrixelFigure(kind, 0), 1);
+        std::set<int> rows;
+        for (auto [x, y] : lying) rows.insert(y);
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(leftmost(lying, *rows.begin()) < leftmost(lying, *rows.rbegin()), kind == 2);
+    }
+    // Bar of three with a foot at the bottom: to the right (4), to the left (5).
+    for (int kind : {4, 5}) {
+        const Cells cells = CellsOf(BrixelFigure(kind, 0), 0);
+        int barX = -1;
+        for (int x = 0; x < 4; ++x) {
+            if (column(cells, x).size() == 3) barX = x;
+        }
+        QVERIFY(barX >= 0);
+        const int bottom = *column(cells, barX).rbegin();
+        QVERIFY(cells.count({barX + (kind == 4 ? 1 : -1), bottom}));
+    }
+    // Lying bar of three with a nub upwards in the middle.
+    QVERIFY(CellsOf(BrixelFigure(6, 0), 0) == (Cells{{0, 1}, {1, 1}, {2, 1}, {1, 0}}));
 }
 
 void TestFigure::colours_data() {

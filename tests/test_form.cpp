@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -444,6 +445,9 @@ void TestForm::shutdown() {
 }
 
 int main(int argc, char** argv) {
+    // The Options dialog reads the settings: never from the real file.
+    QTemporaryDir settingsDir;
+    qputenv("BRIXEL_REGISTRY_FILE", settingsDir.filePath("registry.reg").toLocal8Bit());
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Qen Brixel"));
     TestForm test;

@@ -79,6 +79,7 @@ private slots:
     void panelBeforeAnyGame();
     void layout();
     void newGameReadsSettingsAndPaints();
+    void newGameDrawsFallingFigureFirst();
     void presentFigureCopiesUnionOnly_data();
     void presentFigureCopiesUnionOnly();
     void setStyle_data();
@@ -192,6 +193,25 @@ void TestGame::newGameReadsSettingsAndPaints() {
     QCOMPARE(RectMismatch(frame, Rect(180, 41, 245, 106), clBlack).isEmpty(), false);
 }
 
+void TestGame::newGameDrawsFallingFigureFirst() {
+    // A seed whose two draws give different kinds, so that the order shows.
+    std::uint32_t seed = 1;
+    for (;; ++seed) {
+        SetRandSeed(seed);
+        const BrixelFigure a, b;
+        if (a.Kind() != b.Kind()) break;
+    }
+    SetRandSeed(seed);
+    const BrixelFigure first, second;
+    GameFixture fx;
+    SetRandSeed(seed);
+    fx.game.NewGame();
+    QCOMPARE(fx.game.Figure()->Kind(), first.Kind());
+    QCOMPARE(fx.game.Figure()->Rotation(), first.Rotation());
+    QCOMPARE(fx.game.NextFigure()->Kind(), second.Kind());
+    QCOMPARE(fx.game.NextFigure()->Rotation(), second.Rotation());
+}
+
 void TestGame::presentFigureCopiesUnionOnly_data() {
     QTest::addColumn<int>("frameTop");
     QTest::newRow("top 0") << 0;
@@ -277,31 +297,41 @@ void TestGame::showPauseOffLeavesFigureOff() {
 void TestGame::movesTestBothRows_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("offset");
-    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<QString>("blocked");  // where the changed figure is blocked
     QTest::addColumn<bool>("moves");
     for (const char* command : {"left", "right", "rotate", "rotate back"}) {
         const QByteArray c(command);
-        QTest::newRow(c + " offset 0") << QString(command) << 0 << true << true;
-        QTest::newRow(c + " offset 5") << QString(command) << 5 << true << false;
-        QTest::newRow(c + " offset 16") << QString(command) << 16 << true << false;
-        QTest::newRow(c + " offset 5 free") << QString(command) << 5 << false << true;
+        // Blocked one row lower only: matters once the figure lies between rows.
+        QTest::newRow(c + " below, offset 0") << QString(command) << 0 << "below" << true;
+        QTest::newRow(c + " below, offset 5") << QString(command) << 5 << "below" << false;
+        QTest::newRow(c + " below, offset 16") << QString(command) << 16 << "below" << false;
+        // Blocked at Row only: matters at every offset, 16 included.
+        QTest::newRow(c + " at row, offset 0") << QString(command) << 0 << "at row" << false;
+        QTest::newRow(c + " at row, offset 5") << QString(command) << 5 << "at row" << false;
+        QTest::newRow(c + " at row, offset 16") << QString(command) << 16 << "at row" << false;
+        QTest::newRow(c + " free, offset 5") << QString(command) << 5 << "free" << true;
     }
 }
 
 void TestGame::movesTestBothRows() {
     QFETCH(QString, command);
     QFETCH(int, offset);
-    QFETCH(bool, blocked);
+    QFETCH(QString, blocked);
     QFETCH(bool, moves);
     GameFixture fx;
     fx.game.NewGame();
-    // Upright bar in board column 4, rows 5 to 8; the blocker sits just one
-    // row below where the changed figure would reach at Row.
+    // Upright bar in board column 4, rows 5 to 8. Turned, it lies in row
+    // Row + 1, columns 3 to 6.
     SetFigure(fx.game, 0, 0, 3, 5, offset);
-    if (blocked) {
-        if (command == "left") PlaceAt(fx.game.Pool(), 0, 0, 2, 9);        // (3, 9)
-        else if (command == "right") PlaceAt(fx.game.Pool(), 0, 0, 4, 9);  // (5, 9)
-        else PlaceAt(fx.game.Pool(), 0, 0, 4, 7);  // (5, 7): the lying bar's row at Row + 1
+    const bool turn = command.startsWith("rotate");
+    if (blocked == "below") {
+        // An upright bar whose top cell lies just below the changed figure
+        // at Row: (3, 9), (5, 9) or, turned, (5, 7).
+        PlaceAt(fx.game.Pool(), 0, 0, command == "left" ? 2 : 4, turn ? 7 : 9);
+    } else if (blocked == "at row") {
+        // A lying bar across the changed figure's top row at Row (row 5, or
+        // row 6 turned), which it leaves at Row + 1.
+        PlaceAt(fx.game.Pool(), 0, 1, command == "left" ? 0 : 5, turn ? 5 : 4);
     }
     fx.form.Recorder().changes.clear();
     if (command == "left") fx.game.MoveLeft();

@@ -87,6 +87,7 @@ private slots:
     void outOfRangeAccessThrows_data();
     void outOfRangeAccessThrows();
     void placeOutsideChangesNothing();
+    void boardNeedsCells();
 };
 
 void TestPool::newBoardIsEmpty() {
@@ -464,6 +465,13 @@ void TestPool::placeOutsideChangesNothing() {
     bar.Row = 3;
     QVERIFY_EXCEPTION_THROWN(pool.Place(bar), ERangeError);
     QVERIFY(Take(pool) == before);
+}
+
+void TestPool::boardNeedsCells() {
+    QVERIFY_EXCEPTION_THROWN(BrixelPool(0, 20), ERangeError);
+    QVERIFY_EXCEPTION_THROWN(BrixelPool(10, -1), ERangeError);
+    BrixelPool one(1, 1);
+    QCOMPARE(one.RemoveFullRows(), 0);
 }
 
 QTEST_MAIN(TestPool)

@@ -130,16 +130,46 @@ void TestThread::pausedStopsTicking() {
     QCOMPARE(delays.back(), BrixelThread::kIdlePoll);
 }
 
+namespace {
+
+// Sleeps for an hour unless stopped: a sleep that Terminate cannot wake
+// hangs the test until ctest's time-out fails it.
+class LongSleeper final : public TThread {
+public:
+    explicit LongSleeper(std::atomic<bool>& woke) : TThread(false), woke_(woke) { Start(); }
+    ~LongSleeper() override { TerminateAndJoin(); }
+
+protected:
+    void Execute() override {
+        Sleep(3600 * 1000);
+        woke_ = true;
+    }
+
+private:
+    std::atomic<bool>& woke_;
+};
+
+}  // namespace
+
 void TestThread::shutdownDuringSleep() {
-    // The real, interruptible sleep: stopping does not wait out the poll.
-    GameFixture fx;
-    auto* thread = new BrixelThread(fx.game, false);
+    std::atomic<bool> woke{false};
+    auto* thread = new LongSleeper(woke);
     thread->FreeOnTerminate = true;
     auto handle = thread->Handle();
-    QTest::qWait(20);
+    QThread::msleep(20);
+    QVERIFY(!handle->Finished());
     handle->Terminate();
     handle->WaitFor();
-    QVERIFY(handle->Finished());
+    QVERIFY(woke);
+
+    // The game's worker polls with the same sleep.
+    GameFixture fx;
+    auto* worker = new BrixelThread(fx.game, false);
+    worker->FreeOnTerminate = true;
+    auto workerHandle = worker->Handle();
+    QThread::msleep(20);
+    workerHandle->Terminate();
+    workerHandle->WaitFor();
 }
 
 void TestThread::shutdownReleasesPendingHandOver() {
@@ -162,25 +192,34 @@ void TestThread::shutdownReleasesPendingHandOver() {
 void TestThread::shutdownDuringFlash() {
     GameFixture fx;
     fx.game.NewGame();
+    // Row 19 full but for column 4, and an upright bar resting in column 4:
+    // the worker's first tick locks it, and the flash runs inside that
+    // hand-over while the worker waits for it.
     for (int column : {0, 5, 6}) {
         BrixelFigure bar(0, 1);
         bar.Column = column;
         bar.Row = 18;
         fx.game.Pool().Place(bar);
     }
-    SleepLog log;
-    auto handle = StartWorker(fx.game, log)->Handle();
-    // The window closes while the lock's flash holds the GUI thread.
-    fx.game.Sleep = [&](int) { handle->Terminate(); };
     BrixelFigure& f = *fx.game.Figure();
     f.MakeShape(0);
     while (f.Rotation() != 0) f.RotateForward();
     f.Column = 3;
     f.Row = 16;
-    QThread::msleep(20);
-    fx.game.Drop();
-    handle->WaitFor();
-    QVERIFY(handle->Finished());
+    std::shared_ptr<TThreadHandle> handle;
+    int flashPauses = 0;
+    // The window closes during the flash: it asks the worker to stop, which
+    // must neither cut the running tick short nor keep the worker waiting.
+    fx.game.Sleep = [&](int) {
+        ++flashPauses;
+        handle->Terminate();
+    };
+    SleepLog log;
+    handle = StartWorker(fx.game, log)->Handle();
+    QTRY_VERIFY(handle->Finished());
+    QCOMPARE(flashPauses, 5);
+    QCOMPARE(fx.game.Lines(), 1);
+    QCOMPARE(fx.form.Recorder().offGuiThread.load(), 0);
 }
 
 void TestThread::ownedThreadStopsInDestructor() {
