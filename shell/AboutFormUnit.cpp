@@ -33,10 +33,7 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
     WebLabel = ui_->WebLabel;
     BitBtn1 = ui_->BitBtn1;
 
-    // A dialog border: system menu and close box, no resizing.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(FormFont());
+    SetDialogBorder(this);
     // The version is kept in one place, the build's; the layout's text only
     // shows how it reads.
     AboutLabel->setText(QStringLiteral("Brixel Game  " BRIXEL_VERSION_SHORT));

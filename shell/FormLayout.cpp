@@ -72,3 +72,9 @@ void CentreOnMainForm(QWidget* form) {
     }
     form->move(topLeft);
 }
+
+void SetDialogBorder(QWidget* form) {
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    form->setFont(FormFont());
+}

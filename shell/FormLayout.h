@@ -11,6 +11,10 @@ class QWidget;
 // layout holds; any other fallback may be wider, which FitFormToTexts absorbs.
 QFont FormFont(const QStringList& families = {QStringLiteral("MS Sans Serif")}, int pixelSize = 11);
 
+// A dialog border: system menu and close box, no resizing, and the dialog
+// font.
+void SetDialogBorder(QWidget* form);
+
 // Widens every label whose text does not fit (a label of the platform sizes
 // itself to its text), then enlarges the form's fixed client size just enough
 // to keep its original margins around the widened labels. The form's size

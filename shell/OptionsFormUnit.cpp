@@ -56,10 +56,7 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     OKBitBtn = ui_->OKBitBtn;
     CancelBitBtn = ui_->CancelBitBtn;
 
-    // A dialog border: system menu and close box, no resizing.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(FormFont());
+    SetDialogBorder(this);
     BeginLevelUpDown->SetAssociate(BeginLevelStaticText);
     LinesUpDown->SetAssociate(LenesStaticText);
     OKBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

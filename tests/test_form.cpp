@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "BoardHelpers.h"
 #include "BrixelFormUnit.h"
 #include "Exceptions.h"
 #include "GameFixture.h"
@@ -16,14 +17,6 @@
 #include <memory>
 
 namespace {
-
-void Place(BrixelFigure& f, int kind, int rotation, int column, int row) {
-    f.MakeShape(kind);
-    while (f.Rotation() != rotation) f.RotateForward();
-    f.Column = column;
-    f.Row = row;
-    f.ResetOffset();
-}
 
 // Runs `inside` once the next modal dialog is up, then closes it.
 void WhileModal(std::function<void(QWidget*)> inside) {
@@ -73,7 +66,7 @@ private:
     BrixelGame& game() { return form->Game(); }
     void startRunning() {
         form->NewGameClick();
-        Place(*game().Figure(), 6, 0, 3, 5);
+        SetFigure(*game().Figure(), 6, 0, 3, 5);
     }
     void setState(int state) {
         if (state != gsIdle) startRunning();
@@ -426,15 +419,7 @@ void TestForm::shutdown() {
         QTimer::singleShot(20, form.get(), [this] { form->close(); });
         form->AboutBrixelClick();  // returns once the window closes
     } else if (situation == "flash") {
-        for (int r = 16; r < 20; ++r) {
-            for (int column : {0, 5, 6}) {
-                BrixelFigure bar(0, 1);
-                bar.Column = column;
-                bar.Row = r - 1;
-                game().Pool().Place(bar);
-            }
-        }
-        Place(*game().Figure(), 0, 0, 3, 16);
+        PrepareRows(game(), 4);
         game().Sleep = [this](int) { form->close(); };
         game().Drop();
     } else {

@@ -1,3 +1,4 @@
+#include "BoardHelpers.h"
 #include "BrixelGame.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
@@ -11,32 +12,7 @@ namespace {
 const TRect kBoard = Rect(0, 0, 162, 322);
 
 void SetFigure(BrixelGame& game, int kind, int rotation, int column, int row, int offset = 0) {
-    BrixelFigure& f = *game.Figure();
-    f.MakeShape(kind);
-    while (f.Rotation() != rotation) f.RotateForward();
-    f.Column = column;
-    f.Row = row;
-    f.ResetOffset();
-    for (int i = 0; i < offset; ++i) f.StepOffset();
-}
-
-void PlaceAt(BrixelPool& pool, int kind, int rotation, int column, int row) {
-    BrixelFigure figure(kind, rotation);
-    figure.Column = column;
-    figure.Row = row;
-    pool.Place(figure);
-}
-
-// Fills a row but for column 4, with lying bars.
-void FillRowButColumn4(BrixelPool& pool, int row) {
-    for (int column : {0, 5, 6}) PlaceAt(pool, 0, 1, column, row - 1);
-}
-
-// The bottom `rows` rows full but for column 4, and the falling figure an
-// upright bar resting in column 4: dropping it completes those rows.
-void PrepareRows(BrixelGame& game, int rows) {
-    for (int r = 20 - rows; r < 20; ++r) FillRowButColumn4(game.Pool(), r);
-    SetFigure(game, 0, 0, 3, 16);
+    SetFigure(*game.Figure(), kind, rotation, column, row, offset);
 }
 
 // The middle of the figure's first filled face, where it is painted.

@@ -1,3 +1,4 @@
+#include "BoardHelpers.h"
 #include "BrixelFigure.h"
 #include "BrixelPool.h"
 #include "Exceptions.h"
@@ -25,13 +26,6 @@ Snapshot Take(const BrixelPool& pool) {
         }
     }
     return s;
-}
-
-void PlaceAt(BrixelPool& pool, int kind, int rotation, int column, int row) {
-    BrixelFigure figure(kind, rotation);
-    figure.Column = column;
-    figure.Row = row;
-    pool.Place(figure);
 }
 
 // Three lying bars (kind 0, rotation 1: box row 1, columns 0 to 3).

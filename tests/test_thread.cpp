@@ -1,3 +1,4 @@
+#include "BoardHelpers.h"
 #include "BrixelThread.h"
 #include "GameFixture.h"
 
@@ -86,19 +87,7 @@ void TestThread::levelStepSetsTheSleepAfterTheTick() {
     fx.game.NewGame();
     // Four rows full but for column 4, and the bar resting above them at
     // offset 0: the first tick locks it and steps the level.
-    for (int r = 16; r < 20; ++r) {
-        for (int column : {0, 5, 6}) {
-            BrixelFigure bar(0, 1);
-            bar.Column = column;
-            bar.Row = r - 1;
-            fx.game.Pool().Place(bar);
-        }
-    }
-    BrixelFigure& f = *fx.game.Figure();
-    f.MakeShape(0);
-    while (f.Rotation() != 0) f.RotateForward();
-    f.Column = 3;
-    f.Row = 16;
+    PrepareRows(fx.game, 4);
     SleepLog log;
     auto handle = StartWorker(fx.game, log)->Handle();
     QTRY_VERIFY(log.Count() >= 2);
@@ -195,17 +184,7 @@ void TestThread::shutdownDuringFlash() {
     // Row 19 full but for column 4, and an upright bar resting in column 4:
     // the worker's first tick locks it, and the flash runs inside that
     // hand-over while the worker waits for it.
-    for (int column : {0, 5, 6}) {
-        BrixelFigure bar(0, 1);
-        bar.Column = column;
-        bar.Row = 18;
-        fx.game.Pool().Place(bar);
-    }
-    BrixelFigure& f = *fx.game.Figure();
-    f.MakeShape(0);
-    while (f.Rotation() != 0) f.RotateForward();
-    f.Column = 3;
-    f.Row = 16;
+    PrepareRows(fx.game, 1);
     std::shared_ptr<TThreadHandle> handle;
     int flashPauses = 0;
     // The window closes during the flash: it asks the worker to stop, which
