@@ -1,12 +1,15 @@
 // Cost of one fall step (erase, paint, copy of the changed rectangle to the
-// window) next to one whole-frame copy, and the allocations a fall step makes.
+// window) next to one whole-frame copy, the allocations a fall step makes,
+// and what the worker's hand-over to the GUI thread costs per tick.
 //   bench_fallstep [steps]
 
 #include "BrixelGame.h"
+#include "BrixelThread.h"
 #include "CustomForm.h"
 #include "Random.h"
 #include "SettingsSource.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -87,5 +91,38 @@ int main(int argc, char** argv) {
     std::printf("whole-frame copy: %9.1f ns\n", present);
     std::printf("ratio:            %9.2f fall steps per whole-frame copy\n", present / step);
     std::printf("allocations in %ld fall steps: %ld\n", steps, allocations);
+
+    // The worker at level 30 (eight fall steps a tick, 1 ms sleep) for one
+    // second of the GUI thread's event loop.
+    struct HighLevel : TSettingsSource {
+        int ReadBeginLevel() override { return 30; }
+        int ReadLinesPerLevel() override { return 0; }
+    } fast;
+    BrixelGame paced(window, 0, fast);
+    paced.NewGame();
+    std::atomic<long> ticks{0};
+    auto* worker = new BrixelThread(paced, false, [&](int ms) {
+        ticks += ms == 1;  // the sleep after a tick; polls sleep 100 ms
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    });
+    worker->FreeOnTerminate = true;
+    auto handle = worker->Handle();
+    QElapsedTimer clock;
+    clock.start();
+    const long allocationsBefore = g_allocations;
+    const long ticksBefore = ticks;
+    while (clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (paced.State == gsGameOver) {
+            paced.NewGame();  // the figures only stack up; keep the game going
+        }
+    }
+    const long tickCount = ticks - ticksBefore;
+    const long handOverAllocations = g_allocations - allocationsBefore;
+    handle->Terminate();
+    handle->WaitFor();
+    std::printf("worker ticks in 1 s at level 30: %ld\n", tickCount);
+    std::printf("allocations per tick, hand-over included: %.2f\n",
+                tickCount ? double(handOverAllocations) / double(tickCount) : 0.0);
     return allocations == 0 ? 0 : 1;
 }

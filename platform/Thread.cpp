@@ -6,17 +6,11 @@
 
 #include <chrono>
 
-struct TThreadHandle::Call {
-    enum State { Waiting, Running, Done, Cancelled };
-    std::function<void()> method;
-    State state = Waiting;
-};
-
 void TThreadHandle::Terminate() {
     std::lock_guard lock(mutex_);
     terminated_ = true;
-    if (pending_ && pending_->state == Call::Waiting) {
-        pending_->state = Call::Cancelled;
+    if (call_.state == Call::Waiting) {
+        call_.state = Call::Cancelled;
     }
     wake_.notify_all();
 }
@@ -58,44 +52,48 @@ bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
     if (!app) {
         return false;
     }
-    auto call = std::make_shared<Call>();
-    call->method = method;
+    std::uint64_t number;
     {
         std::lock_guard lock(mutex_);
         if (terminated_) {
             return false;
         }
-        pending_ = call;
+        number = call_.number + 1;
+        // The method stays on the worker's stack: the worker waits below
+        // until the call has run or was cancelled.
+        call_ = Call{&method, number, Call::Waiting};
     }
     // A posted call, not a blocking queued connection: the GUI thread may be
     // the one waiting for this thread at shutdown, and Terminate must be able
-    // to release us.
+    // to release us. The posted event is Qt's; the hand-over itself
+    // allocates nothing.
     QMetaObject::invokeMethod(
-        app,
-        [self = shared_from_this(), call] {
-            {
-                std::lock_guard lock(self->mutex_);
-                if (call->state != Call::Waiting) {
-                    return; // cancelled by Terminate; the worker has moved on
-                }
-                call->state = Call::Running;
-            }
-            struct Finish {
-                TThreadHandle* handle;
-                Call* call;
-                ~Finish() {
-                    std::lock_guard lock(handle->mutex_);
-                    call->state = Call::Done;
-                    handle->wake_.notify_all();
-                }
-            } finish{self.get(), call.get()};
-            call->method();
-        },
-        Qt::QueuedConnection);
+        app, [self = shared_from_this(), number] { self->RunCall(number); }, Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return call->state == Call::Done || call->state == Call::Cancelled; });
-    pending_.reset();
-    return call->state == Call::Done;
+    wake_.wait(lock,
+               [this] { return call_.state == Call::Done || call_.state == Call::Cancelled; });
+    return call_.state == Call::Done;
+}
+
+void TThreadHandle::RunCall(std::uint64_t number) {
+    const std::function<void()>* method;
+    {
+        std::lock_guard lock(mutex_);
+        if (call_.number != number || call_.state != Call::Waiting) {
+            return; // cancelled by Terminate; the worker has moved on
+        }
+        call_.state = Call::Running;
+        method = call_.method;
+    }
+    struct Finish {
+        TThreadHandle* handle;
+        ~Finish() {
+            std::lock_guard lock(handle->mutex_);
+            handle->call_.state = Call::Done;
+            handle->wake_.notify_all();
+        }
+    } finish{this};
+    (*method)();
 }
 
 TThread::TThread(bool createSuspended) : CreateSuspended(createSuspended) {}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,19 +23,27 @@ public:
 
 private:
     friend class TThread;
-    struct Call;
+    // The one hand-over a worker can have under way; each gets a new number
+    // so that a posted call that was cancelled never runs a later one.
+    struct Call {
+        enum State { Idle, Waiting, Running, Done, Cancelled };
+        const std::function<void()>* method = nullptr;
+        std::uint64_t number = 0;
+        State state = Idle;
+    };
 
     bool SleepFor(int milliseconds); // false when woken by Terminate
     void MarkStarted();
     void MarkFinished();
     bool RunOnGuiThread(const std::function<void()>& method);
+    void RunCall(std::uint64_t number);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool terminated_ = false;
     bool started_ = false;
     bool finished_ = false;
-    std::shared_ptr<Call> pending_;
+    Call call_;
 };
 
 // A worker thread with the platform's shape: Execute is the body, it runs
