@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -83,6 +85,7 @@ private slots:
     void defaultFileLocation_data();
     void defaultFileLocation();
     void concurrentWritersKeepBothValues();
+    void twoProcessesKeepBothValues();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -662,5 +665,56 @@ void TestRegistry::concurrentWritersKeepBothValues() {
     QCOMPARE(content.count("\"Lines\"="), 1);
 }
 
-QTEST_GUILESS_MAIN(TestRegistry)
+namespace {
+
+constexpr const char* WriterOption = "--write-setting";
+constexpr int ProcessWrites = 300;
+
+// A child process of this test: writes one setting ProcessWrites times.
+int RunWriter(const QString& name) {
+    for (int i = 1; i <= ProcessWrites; ++i) {
+        if (name == "BeginLine") {
+            RegInfo().WriteBeginLevel(i);
+        } else {
+            RegInfo().WriteLinesPerLevel(1000 + i);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TestRegistry::twoProcessesKeepBothValues() {
+    QProcess first, second;
+    for (auto [process, name] : {std::pair{&first, "BeginLine"}, std::pair{&second, "Lines"}}) {
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QCoreApplication::applicationFilePath(), {WriterOption, name});
+    }
+    for (QProcess* process : {&first, &second}) {
+        QVERIFY(process->waitForFinished(120000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+    }
+    QCOMPARE(RegInfo().ReadBeginLevel(), ProcessWrites);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 1000 + ProcessWrites);
+    const QByteArray content = ReadFile(hive_);
+    QVERIFY(content.startsWith("REGEDIT4"));
+    QCOMPARE(content.count("[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel]"), 1);
+    QCOMPARE(content.count("\"BeginLine\"="), 1);
+    QCOMPARE(content.count("\"Lines\"="), 1);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], WriterOption) == 0) {
+        try {
+            return RunWriter(QString::fromLatin1(argv[2]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "writer: %s\n", e.what());
+            return 1;
+        }
+    }
+    TestRegistry test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_registry.moc"
