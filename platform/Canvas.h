@@ -68,7 +68,6 @@ protected:
     // Told the part of the image that a drawing call may have changed. The
     // window's canvas uses it to show that part at once.
     virtual void Changed(const TRect& area);
-    void SetImage(QImage* image) { image_ = image; }
 
 private:
     TRect ImageRect() const;

@@ -24,7 +24,8 @@ void SetFontStyle(QLabel* label, bool underline) {
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::AboutForm>()) {
+TAboutForm::TAboutForm(QWidget* owner)
+    : TMainFormCentredDialog(owner), ui_(std::make_unique<Ui::AboutForm>()) {
     ui_->setupUi(this);
     Image1 = ui_->Image1;
     AboutLabel = ui_->AboutLabel;
@@ -48,14 +49,6 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
 }
 
 TAboutForm::~TAboutForm() = default;
-
-void TAboutForm::setVisible(bool visible) {
-    // Shown without owner, yet centred on the main window, not the screen.
-    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved)) {
-        CentreOnMainForm(this);
-    }
-    QDialog::setVisible(visible);
-}
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == WebLabel) {

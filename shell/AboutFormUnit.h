@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "FormLayout.h"
 
 #include <memory>
 
@@ -15,15 +15,12 @@ class AboutForm;
 // The About box: the game's name and version, a credit line and the project's
 // web address, which opens in the default web browser when clicked. Created
 // anew for each showing, without owner.
-class TAboutForm : public QDialog {
+class TAboutForm : public TMainFormCentredDialog {
     Q_OBJECT
 
 public:
     explicit TAboutForm(QWidget* owner = nullptr);
     ~TAboutForm() override;
-
-    // Centres the box on the main window when it is first shown.
-    void setVisible(bool visible) override;
 
     // Opens "http://" followed by the label's text in the default browser.
     // Whether that works is not looked at; the box stays open.

@@ -6,7 +6,6 @@
 
 // Windows message numbers and virtual-key codes, the terms the key handling
 // of the game is written in.
-constexpr unsigned int WM_KEYDOWN = 0x0100;
 constexpr unsigned int WM_SYSKEYDOWN = 0x0104;
 constexpr int VK_MENU = 18;
 

@@ -78,3 +78,10 @@ void SetDialogBorder(QWidget* form) {
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     form->setFont(FormFont());
 }
+
+void TMainFormCentredDialog::setVisible(bool visible) {
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved)) {
+        CentreOnMainForm(this);
+    }
+    QDialog::setVisible(visible);
+}

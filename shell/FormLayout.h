@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QFont>
 #include <QStringList>
 
@@ -25,3 +26,11 @@ void FitFormToTexts(QWidget* form);
 // window (the visible QMainWindow), kept on that window's screen; without
 // one, the form is left to Qt, which centres it on the screen.
 void CentreOnMainForm(QWidget* form);
+
+// A dialog shown without owner that still opens centred on the main window,
+// as the platform's poMainFormCenter does, unless it was placed already.
+class TMainFormCentredDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    void setVisible(bool visible) override;
+};

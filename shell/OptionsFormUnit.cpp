@@ -45,7 +45,7 @@ private:
 } // namespace
 
 TOptionsForm::TOptionsForm(QWidget* owner)
-    : QDialog(owner), ui_(std::make_unique<Ui::OptionsForm>()) {
+    : TMainFormCentredDialog(owner), ui_(std::make_unique<Ui::OptionsForm>()) {
     ui_->setupUi(this);
     BeginLevelLabel = ui_->BeginLevelLabel;
     LinesLabel = ui_->LinesLabel;
@@ -80,14 +80,6 @@ TOptionsForm::TOptionsForm(QWidget* owner)
 }
 
 TOptionsForm::~TOptionsForm() = default;
-
-void TOptionsForm::setVisible(bool visible) {
-    // Shown without owner, yet centred on the main window, not the screen.
-    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved)) {
-        CentreOnMainForm(this);
-    }
-    QDialog::setVisible(visible);
-}
 
 void TOptionsForm::OKBitBtnClick() {
     RegInfo settings;

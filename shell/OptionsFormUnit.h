@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "FormLayout.h"
 
 #include <memory>
 
@@ -15,15 +15,12 @@ class OptionsForm;
 // The Options dialog: the level a new game starts at and the removed rows per
 // level step, read from the settings when it opens and stored on OK. It keeps
 // nothing beyond its controls. Created anew for each showing, without owner.
-class TOptionsForm : public QDialog {
+class TOptionsForm : public TMainFormCentredDialog {
     Q_OBJECT
 
 public:
     explicit TOptionsForm(QWidget* owner = nullptr);
     ~TOptionsForm() override;
-
-    // Centres the dialog on the main window when it is first shown.
-    void setVisible(bool visible) override;
 
     // Stores both shown values, changed or not; the OK button has already
     // set the dialog's result when this runs. A registry error propagates.
