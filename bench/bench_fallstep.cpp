@@ -45,20 +45,26 @@ struct Settings : TSettingsSource {
 
 template <typename Fn> double NanosecondsPerCall(long calls, Fn&& fn) {
     const auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn();
+    for (long i = 0; i < calls; ++i)
+        fn();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     return std::chrono::duration<double, std::nano>(elapsed).count() / double(calls);
 }
 
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size) {
     ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -75,10 +81,12 @@ int main(int argc, char** argv) {
     // Stay between row 0 and row 1 so every call is a pixel step, never a
     // row step or a lock.
     auto fallStep = [&] {
-        if (figure.Offset() == 16) figure.ResetOffset();
+        if (figure.Offset() == 16)
+            figure.ResetOffset();
         game.FallPixel();
     };
-    for (int i = 0; i < 10000; ++i) fallStep();  // warm up
+    for (int i = 0; i < 10000; ++i)
+        fallStep(); // warm up
 
     const long before = g_allocations;
     const double step = NanosecondsPerCall(steps, fallStep);
@@ -102,7 +110,7 @@ int main(int argc, char** argv) {
     paced.NewGame();
     std::atomic<long> ticks{0};
     auto* worker = new BrixelThread(paced, false, [&](int ms) {
-        ticks += ms == 1;  // the sleep after a tick; polls sleep 100 ms
+        ticks += ms == 1; // the sleep after a tick; polls sleep 100 ms
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     });
     worker->FreeOnTerminate = true;
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
     while (clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (paced.State == gsGameOver) {
-            paced.NewGame();  // the figures only stack up; keep the game going
+            paced.NewGame(); // the figures only stack up; keep the game going
         }
     }
     const long tickCount = ticks - ticksBefore;

@@ -14,7 +14,7 @@ enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
 enum TPenStyle : std::uint8_t { psSolid, psClear };
 
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = std::uint8_t;  // a set of TFontStyle bits
+using TFontStyles = std::uint8_t; // a set of TFontStyle bits
 
 struct TBrush {
     TColor Color = clWhite;
@@ -23,12 +23,12 @@ struct TBrush {
 
 struct TPen {
     TColor Color = clBlack;
-    TPenStyle Style = psSolid;  // always one pixel wide
+    TPenStyle Style = psSolid; // always one pixel wide
 };
 
 struct TFont {
     std::string Name = "Arial";
-    int Size = 8;  // points at 96 dpi
+    int Size = 8; // points at 96 dpi
     TFontStyles Style = 0;
     TColor Color = clBlack;
 };
@@ -51,17 +51,17 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     void MoveTo(int x, int y);
-    void LineTo(int x, int y);  // the end point itself is not drawn
+    void LineTo(int x, int y); // the end point itself is not drawn
     TPoint PenPos() const { return penPos_; }
 
     void TextOut(int x, int y, const std::string& text);
     int TextWidth(const std::string& text);
-    int TextHeight(const std::string& text);  // the font's line height, whatever the text
+    int TextHeight(const std::string& text); // the font's line height, whatever the text
 
     void Draw(int x, int y, const TBitmap& bitmap);
     void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
 
-    TColor Pixel(int x, int y) const;  // clBlack outside the image
+    TColor Pixel(int x, int y) const; // clBlack outside the image
     const QImage* Image() const { return image_; }
 
 protected:
@@ -71,12 +71,12 @@ protected:
 
 private:
     TRect ImageRect() const;
-    void Fill(const TRect& r, TColor color);  // r already clipped
+    void Fill(const TRect& r, TColor color); // r already clipped
     const QFont& CurrentFont();
 
     QImage* image_;
     TPoint penPos_;
-    std::unique_ptr<QFont> font_;  // built from Font when it changes
+    std::unique_ptr<QFont> font_; // built from Font when it changes
     TFont fontBuiltFrom_;
 };
 

@@ -7,4 +7,4 @@
 // whole program, used only on the window's thread.
 void SetRandSeed(std::uint32_t seed);
 std::uint32_t RandSeed();
-int Rand();  // 0 to 32767
+int Rand(); // 0 to 32767

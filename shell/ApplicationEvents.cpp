@@ -6,30 +6,50 @@
 
 int VirtualKeyFromQt(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: break;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        break;
     }
     if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
-        return qtKey;  // the same ASCII codes
+        return qtKey; // the same ASCII codes
     }
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
         return 112 + (qtKey - Qt::Key_F1);
@@ -38,8 +58,7 @@ int VirtualKeyFromQt(int qtKey) {
 }
 
 TApplicationEvents::TApplicationEvents(QObject* parent)
-    : QObject(parent),
-      active_(QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    : QObject(parent), active_(QGuiApplication::applicationState() == Qt::ApplicationActive) {
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &TApplicationEvents::ApplicationStateChanged);
@@ -47,7 +66,8 @@ TApplicationEvents::TApplicationEvents(QObject* parent)
     // handler must stay cheap and must not post anything.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] {
-                if (OnIdle) OnIdle();
+                if (OnIdle)
+                    OnIdle();
             });
 }
 
@@ -86,7 +106,8 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress) {
         TMessage message{WM_SYSKEYDOWN, VK_MENU};
         bool handled = false;
-        if (OnMessage) OnMessage(message, handled);
+        if (OnMessage)
+            OnMessage(message, handled);
         altHandled_ = handled;
         return handled;
     }

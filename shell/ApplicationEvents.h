@@ -11,7 +11,7 @@ constexpr int VK_MENU = 18;
 
 struct TMessage {
     unsigned int Msg = 0;
-    int WParam = 0;  // the virtual-key code for key messages
+    int WParam = 0; // the virtual-key code for key messages
 };
 
 // Translates a Qt key to the virtual-key code of the same key; 0 when it
@@ -41,5 +41,5 @@ protected:
 
 private:
     bool active_;
-    bool altHandled_ = true;  // the last Alt press was swallowed
+    bool altHandled_ = true; // the last Alt press was swallowed
 };

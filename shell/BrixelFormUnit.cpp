@@ -26,7 +26,7 @@ constexpr int VK_UP = 38;
 constexpr int VK_RIGHT = 39;
 constexpr int VK_DOWN = 40;
 
-}  // namespace
+} // namespace
 
 TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     : View_(new TBrixelView(this)), Game_(*this, 0, settings) {
@@ -109,15 +109,25 @@ void TBrixelForm::CreateMenu() {
         About->addAction(QStringLiteral("About Brixel"), this, [this] { AboutBrixelClick(); });
 }
 
-void TBrixelForm::SetClientWidth(int width) { View_->SetClientSize(width, View_->height()); }
+void TBrixelForm::SetClientWidth(int width) {
+    View_->SetClientSize(width, View_->height());
+}
 
-void TBrixelForm::SetClientHeight(int height) { View_->SetClientSize(View_->width(), height); }
+void TBrixelForm::SetClientHeight(int height) {
+    View_->SetClientSize(View_->width(), height);
+}
 
-void TBrixelForm::FormPaint() { Game_.PaintTo(Canvas()); }
+void TBrixelForm::FormPaint() {
+    Game_.PaintTo(Canvas());
+}
 
-void TBrixelForm::NewGameClick() { Game_.NewGame(); }
+void TBrixelForm::NewGameClick() {
+    Game_.NewGame();
+}
 
-void TBrixelForm::ExitClick() { close(); }
+void TBrixelForm::ExitClick() {
+    close();
+}
 
 void TBrixelForm::Pause(BrixelGameState state) {
     Game_.State = state;
@@ -143,12 +153,23 @@ void TBrixelForm::FormKeyDown(int key) {
         return;
     }
     switch (key) {
-    case VK_LEFT: Game_.MoveLeft(); break;
-    case VK_RIGHT: Game_.MoveRight(); break;
-    case VK_UP: Game_.Rotate(); break;
-    case VK_DOWN: Game_.RotateBack(); break;
-    case VK_SPACE: Game_.StepDown(); break;
-    default: break;
+    case VK_LEFT:
+        Game_.MoveLeft();
+        break;
+    case VK_RIGHT:
+        Game_.MoveRight();
+        break;
+    case VK_UP:
+        Game_.Rotate();
+        break;
+    case VK_DOWN:
+        Game_.RotateBack();
+        break;
+    case VK_SPACE:
+        Game_.StepDown();
+        break;
+    default:
+        break;
     }
 }
 
@@ -169,7 +190,9 @@ void TBrixelForm::EmptyClick(QAction* item) {
     Game_.PaintTo(Canvas());
 }
 
-void TBrixelForm::MoreClick() { ShowModalPaused(std::make_unique<TOptionsForm>()); }
+void TBrixelForm::MoreClick() {
+    ShowModalPaused(std::make_unique<TOptionsForm>());
+}
 
 void TBrixelForm::HelpClick() {
     // Navigation starts before the window shows, so the page loads meanwhile.
@@ -179,7 +202,9 @@ void TBrixelForm::HelpClick() {
     ShowModalPaused(std::move(help));
 }
 
-void TBrixelForm::AboutBrixelClick() { ShowModalPaused(std::make_unique<TAboutForm>()); }
+void TBrixelForm::AboutBrixelClick() {
+    ShowModalPaused(std::make_unique<TAboutForm>());
+}
 
 void TBrixelForm::ApplicationEventsActivate() {
     if (Game_.State == gsInactive) {

@@ -68,14 +68,14 @@ public:
     QAction* AboutBrixel;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;  // FormClose
+    void closeEvent(QCloseEvent* event) override; // FormClose
 
 private:
     void CreateMenu();
     void Pause(BrixelGameState state);
     void Resume();
 
-    TBrixelView* View_;  // before Game_: the game sizes it while being made
+    TBrixelView* View_; // before Game_: the game sizes it while being made
     BrixelGame Game_;
     TApplicationEvents* ApplicationEvents;
     QAction* checkedStyle_;

@@ -4,8 +4,8 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #ifdef Q_OS_LINUX
 #include <dlfcn.h>
@@ -36,7 +36,7 @@ void FlushDisplay() {
 #endif
 }
 
-}  // namespace
+} // namespace
 
 TBrixelView::TBrixelView(QWidget* parent)
     : QWidget(parent), surface_(MakeCanvasImage(0, 0)), canvas_(this, &surface_) {

@@ -20,7 +20,7 @@ class RecordingCanvas : public TCanvas {
 public:
     explicit RecordingCanvas(QImage* image) : TCanvas(image) {}
     std::vector<TRect> changes;
-    std::atomic<int> offGuiThread{0};  // copies made from any other thread
+    std::atomic<int> offGuiThread{0}; // copies made from any other thread
 
 protected:
     void Changed(const TRect& area) override {
@@ -43,7 +43,8 @@ public:
     RecordingCanvas& Recorder() { return canvas_; }
     int FullCopies(const TRect& frame) const {
         int n = 0;
-        for (const TRect& r : canvas_.changes) n += r == frame;
+        for (const TRect& r : canvas_.changes)
+            n += r == frame;
         return n;
     }
 
@@ -64,13 +65,23 @@ public:
     int beginLevel = 0;
     int linesPerLevel = 10;
     int reads = 0;
-    int ReadBeginLevel() override { ++reads; return beginLevel; }
-    int ReadLinesPerLevel() override { ++reads; return linesPerLevel; }
+    int ReadBeginLevel() override {
+        ++reads;
+        return beginLevel;
+    }
+    int ReadLinesPerLevel() override {
+        ++reads;
+        return linesPerLevel;
+    }
 };
 
 struct GameFixture {
     explicit GameFixture(int frameTop = 0) : game(form, frameTop, settings) {
-        game.Sleep = [this](int ms) { sleeps.push_back(ms); if (onSleep) onSleep(); };
+        game.Sleep = [this](int ms) {
+            sleeps.push_back(ms);
+            if (onSleep)
+                onSleep();
+        };
     }
     FakeSettings settings;
     FakeWindow form;

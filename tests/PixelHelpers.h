@@ -8,7 +8,9 @@
 
 // Small readers for pixel tests: they report the first pixel that differs so
 // that a failure says where the picture went wrong.
-inline QString ColorText(TColor c) { return QStringLiteral("0x%1").arg(c, 6, 16, QChar('0')); }
+inline QString ColorText(TColor c) {
+    return QStringLiteral("0x%1").arg(c, 6, 16, QChar('0'));
+}
 
 // Empty string when every pixel of r has colour c; else where it does not.
 inline QString RectMismatch(const TCanvas& canvas, const TRect& r, TColor c) {

@@ -48,8 +48,8 @@ void TestCanvas::fillRectExcludesRightAndBottom() {
     c.Brush.Color = clWebTomato;
     c.FillRect(Rect(2, 3, 5, 7));
     QVERIFY_RECT(c, Rect(2, 3, 5, 7), clWebTomato);
-    QVERIFY_RECT(c, Rect(5, 0, 10, 10), clWhite);  // right column excluded
-    QVERIFY_RECT(c, Rect(0, 7, 10, 10), clWhite);  // bottom row excluded
+    QVERIFY_RECT(c, Rect(5, 0, 10, 10), clWhite); // right column excluded
+    QVERIFY_RECT(c, Rect(0, 7, 10, 10), clWhite); // bottom row excluded
     QVERIFY_RECT(c, Rect(0, 0, 2, 10), clWhite);
     QVERIFY_RECT(c, Rect(0, 0, 10, 3), clWhite);
     // The colour keeps its byte order: red in the low byte.
@@ -65,7 +65,7 @@ void TestCanvas::fillRectClipsToBitmap() {
     c.Brush.Color = clBlack;
     c.FillRect(Rect(-100, -100, 2, 2));
     c.FillRect(Rect(3, 3, 1000000, 1000000));
-    c.FillRect(Rect(5, 5, 1, 1));  // inverted: nothing
+    c.FillRect(Rect(5, 5, 1, 1)); // inverted: nothing
     QVERIFY_RECT(c, Rect(0, 0, 2, 2), clBlack);
     QCOMPARE_PIXEL(c, 3, 3, clBlack);
     QCOMPARE_PIXEL(c, 2, 2, clWhite);
@@ -79,10 +79,10 @@ void TestCanvas::rectangleOutlineAndInside() {
     c.Pen.Color = clGray;
     c.Brush.Color = clBlack;
     c.Rectangle(Rect(1, 2, 9, 10));
-    QVERIFY_RECT(c, Rect(1, 2, 9, 3), clGray);   // top row
-    QVERIFY_RECT(c, Rect(1, 9, 9, 10), clGray);  // bottom row is Y2-1
-    QVERIFY_RECT(c, Rect(1, 2, 2, 10), clGray);  // left column
-    QVERIFY_RECT(c, Rect(8, 2, 9, 10), clGray);  // right column is X2-1
+    QVERIFY_RECT(c, Rect(1, 2, 9, 3), clGray);  // top row
+    QVERIFY_RECT(c, Rect(1, 9, 9, 10), clGray); // bottom row is Y2-1
+    QVERIFY_RECT(c, Rect(1, 2, 2, 10), clGray); // left column
+    QVERIFY_RECT(c, Rect(8, 2, 9, 10), clGray); // right column is X2-1
     QVERIFY_RECT(c, Rect(2, 3, 8, 9), clBlack);
     QVERIFY_RECT(c, Rect(9, 0, 12, 12), clWhite);
     QVERIFY_RECT(c, Rect(0, 10, 12, 12), clWhite);
@@ -102,7 +102,7 @@ void TestCanvas::rectangleWithClearBrushKeepsInside() {
 void TestCanvas::lineToLeavesOutEndPoint_data() {
     QTest::addColumn<QPoint>("from");
     QTest::addColumn<QPoint>("to");
-    QTest::addColumn<int>("count");  // pixels drawn
+    QTest::addColumn<int>("count"); // pixels drawn
     QTest::newRow("right") << QPoint(1, 1) << QPoint(6, 1) << 5;
     QTest::newRow("left") << QPoint(6, 2) << QPoint(1, 2) << 5;
     QTest::newRow("down") << QPoint(3, 0) << QPoint(3, 8) << 8;
@@ -224,7 +224,7 @@ void TestCanvas::textOutFillsCellOnlyWithSolidBrush() {
     c.Font.Size = 10;
     c.Font.Color = clBlack;
     c.Brush.Color = clWebPapayaWhip;
-    c.TextOut(5, 5, "  ");  // blanks: only the cell fill is visible
+    c.TextOut(5, 5, "  "); // blanks: only the cell fill is visible
     const TRect cell = Bounds(5, 5, c.TextWidth("  "), c.TextHeight("  "));
     QVERIFY(cell.Width() > 0);
     QVERIFY_RECT(c, cell, clWebPapayaWhip);
@@ -304,12 +304,12 @@ void TestCanvas::farDiagonalLine() {
     TCanvas& c = bitmap.Canvas();
     c.Pen.Color = clBlack;
     c.MoveTo(0, 0);
-    c.LineTo(2147483647, 2147483647);  // leaves the bitmap at (8, 8) and stops there
+    c.LineTo(2147483647, 2147483647); // leaves the bitmap at (8, 8) and stops there
     QVERIFY_RECT(c, Rect(0, 0, 1, 1), clBlack);
     QVERIFY_RECT(c, Rect(7, 7, 8, 8), clBlack);
     QCOMPARE_PIXEL(c, 7, 6, clWhite);
     c.MoveTo(-2147483647 - 1, 3);
-    c.LineTo(2147483647, 3);  // straight, from one end of the range to the other
+    c.LineTo(2147483647, 3); // straight, from one end of the range to the other
     QVERIFY_RECT(c, Rect(0, 3, 8, 4), clBlack);
 }
 
@@ -323,7 +323,7 @@ void TestCanvas::settingsPersist() {
     c.MoveTo(0, 5);
     c.LineTo(3, 5);
     c.FillRect(Rect(9, 9, 10, 10));
-    c.LineTo(3, 8);  // from the last end point
+    c.LineTo(3, 8); // from the last end point
     QCOMPARE_PIXEL(c, 9, 9, clWebTomato);
     QCOMPARE_PIXEL(c, 3, 5, clGray);
     QCOMPARE_PIXEL(c, 3, 7, clGray);
@@ -333,10 +333,10 @@ void TestCanvas::generatorSequence() {
     // seed * 22695477 + 1 modulo 2^32, result bits 16 to 30, worked by hand:
     // seed 0 -> 1 -> 22695478 -> ...
     SetRandSeed(0);
-    QCOMPARE(Rand(), 0);       // seed 1
-    QCOMPARE(Rand(), 346);     // seed 22695478 = 0x015A4E36
+    QCOMPARE(Rand(), 0);   // seed 1
+    QCOMPARE(Rand(), 346); // seed 22695478 = 0x015A4E36
     QCOMPARE(RandSeed(), 22695478u);
-    SetRandSeed(0xFFFFFFFFu);  // wraps: 0xFFFFFFFF * 22695477 + 1 = -22695476 mod 2^32
+    SetRandSeed(0xFFFFFFFFu); // wraps: 0xFFFFFFFF * 22695477 + 1 = -22695476 mod 2^32
     QCOMPARE(Rand(), int((std::uint32_t(0u - 22695476u) >> 16) & 0x7FFF));
     QCOMPARE(RandSeed(), 0u - 22695476u);
     SetRandSeed(12345);

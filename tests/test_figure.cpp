@@ -12,7 +12,7 @@
 
 namespace {
 
-using Cells = std::set<std::pair<int, int>>;  // box (x, y)
+using Cells = std::set<std::pair<int, int>>; // box (x, y)
 
 Cells CellsOf(const BrixelFigure& f, int rotation) {
     Cells cells;
@@ -49,7 +49,7 @@ Cells BoardCells(const BrixelFigure& f) {
     return cells;
 }
 
-}  // namespace
+} // namespace
 
 class TestFigure : public QObject {
     Q_OBJECT
@@ -121,8 +121,10 @@ void TestFigure::rotationRelations() {
         QVERIFY(CellsOf(f, 0) != CellsOf(f, 1));
         // Upright in 0 and 2 (three rows or more), lying in 1 and 3.
         std::set<int> rows0, rows1;
-        for (auto [x, y] : CellsOf(f, 0)) rows0.insert(y);
-        for (auto [x, y] : CellsOf(f, 1)) rows1.insert(y);
+        for (auto [x, y] : CellsOf(f, 0))
+            rows0.insert(y);
+        for (auto [x, y] : CellsOf(f, 1))
+            rows1.insert(y);
         QVERIFY(rows0.size() > rows1.size());
     } else {
         for (int r = 0; r < 4; ++r) {
@@ -138,14 +140,16 @@ void TestFigure::shapesMatchTheirDescriptions() {
     auto column = [](const Cells& cells, int x) {
         std::set<int> ys;
         for (auto [cx, cy] : cells) {
-            if (cx == x) ys.insert(cy);
+            if (cx == x)
+                ys.insert(cy);
         }
         return ys;
     };
     auto leftmost = [](const Cells& cells, int y) {
         int best = 9;
         for (auto [cx, cy] : cells) {
-            if (cy == y) best = std::min(best, cx);
+            if (cy == y)
+                best = std::min(best, cx);
         }
         return best;
     };
@@ -157,7 +161,8 @@ void TestFigure::shapesMatchTheirDescriptions() {
     for (int kind : {2, 3}) {
         const Cells lying = CellsOf(BrixelFigure(kind, 0), 1);
         std::set<int> rows;
-        for (auto [x, y] : lying) rows.insert(y);
+        for (auto [x, y] : lying)
+            rows.insert(y);
         QCOMPARE(rows.size(), std::size_t(2));
         QCOMPARE(leftmost(lying, *rows.begin()) < leftmost(lying, *rows.rbegin()), kind == 2);
     }
@@ -166,7 +171,8 @@ void TestFigure::shapesMatchTheirDescriptions() {
         const Cells cells = CellsOf(BrixelFigure(kind, 0), 0);
         int barX = -1;
         for (int x = 0; x < 4; ++x) {
-            if (column(cells, x).size() == 3) barX = x;
+            if (column(cells, x).size() == 3)
+                barX = x;
         }
         QVERIFY(barX >= 0);
         const int bottom = *column(cells, barX).rbegin();
@@ -241,9 +247,11 @@ void TestFigure::rotationWraps() {
     QCOMPARE(f.Rotation(), 3);
     for (int start = 0; start < 4; ++start) {
         BrixelFigure g(5, start);
-        for (int i = 0; i < 4; ++i) g.RotateForward();
+        for (int i = 0; i < 4; ++i)
+            g.RotateForward();
         QCOMPARE(g.Rotation(), start);
-        for (int i = 0; i < 4; ++i) g.RotateBackward();
+        for (int i = 0; i < 4; ++i)
+            g.RotateBackward();
         QCOMPARE(g.Rotation(), start);
     }
 }
@@ -257,7 +265,8 @@ void TestFigure::paintPlaceAndRect() {
     QCOMPARE(f.EraseRect(), TRect{});
 
     f.Row = 2;
-    for (int i = 0; i < 5; ++i) f.StepOffset();
+    for (int i = 0; i < 5; ++i)
+        f.StepOffset();
     QCOMPARE(f.Offset(), 5);
     TBitmap moved;
     moved.SetSize(170, 330);
@@ -282,8 +291,8 @@ void TestFigure::eraseStripes() {
     QFETCH(bool, stripes);
     TBitmap bitmap;
     bitmap.SetSize(170, 330);
-    BrixelFigure square(1, 0);  // box columns 1 and 2
-    square.Column = 2;          // board columns 3 and 4
+    BrixelFigure square(1, 0); // box columns 1 and 2
+    square.Column = 2;         // board columns 3 and 4
     square.Row = 4;
     square.StepOffset();
     square.Paint(bitmap.Canvas());
@@ -304,7 +313,7 @@ void TestFigure::eraseStripes() {
 void TestFigure::previewIgnoresPlace() {
     TBitmap bitmap;
     bitmap.SetSize(200, 200);
-    BrixelFigure f(3, 0);  // cells (1,0), (1,1), (2,1), (2,2)
+    BrixelFigure f(3, 0); // cells (1,0), (1,1), (2,1), (2,2)
     f.Row = 7;
     f.Column = -1;
     f.StepOffset();
@@ -313,7 +322,7 @@ void TestFigure::previewIgnoresPlace() {
         const int l = 102 + 16 * x, t = 52 + 16 * y;
         QVERIFY_RECT(bitmap.Canvas(), Rect(l + 1, t + 1, l + 14, t + 14), clWebGold);
     }
-    QVERIFY_RECT(bitmap.Canvas(), Bounds(102, 52, 15, 15), clWhite);  // (0, 0) is empty
+    QVERIFY_RECT(bitmap.Canvas(), Bounds(102, 52, 15, 15), clWhite); // (0, 0) is empty
     QCOMPARE(f.PaintRect(), TRect{});
     QCOMPARE(f.EraseRect(), TRect{});
     QCOMPARE(f.Row, 7);
@@ -326,7 +335,7 @@ void TestFigure::badKindThrows() {
     QVERIFY_EXCEPTION_THROWN(BrixelFigure(0, 4), ERangeError);
     BrixelFigure f(2, 1);
     QVERIFY_EXCEPTION_THROWN(f.MakeShape(9), ERangeError);
-    QCOMPARE(f.Kind(), 2);  // unchanged
+    QCOMPARE(f.Kind(), 2); // unchanged
     QVERIFY_EXCEPTION_THROWN((void)f.Filled(0, 0, 4), ERangeError);
 }
 

@@ -24,7 +24,8 @@ void WhileModal(std::function<void(QWidget*)> inside) {
         QWidget* dialog = QApplication::activeModalWidget();
         QVERIFY(dialog);
         inside(dialog);
-        if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+        if (auto* d = qobject_cast<QDialog*>(dialog))
+            d->reject();
     });
 }
 
@@ -49,12 +50,13 @@ private:
 class Thrower : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) throw ERangeError("handler failed");
+        if (e->type() == QEvent::User)
+            throw ERangeError("handler failed");
         return QObject::event(e);
     }
 };
 
-}  // namespace
+} // namespace
 
 class TestForm : public QObject {
     Q_OBJECT
@@ -69,9 +71,11 @@ private:
         SetFigure(*game().Figure(), 6, 0, 3, 5);
     }
     void setState(int state) {
-        if (state != gsIdle) startRunning();
+        if (state != gsIdle)
+            startRunning();
         game().State = BrixelGameState(state);
-        if (state == gsPaused || state == gsInactive) game().ShowPause(true);
+        if (state == gsPaused || state == gsInactive)
+            game().ShowPause(true);
     }
     // Turns the event loop until it has waited for events at least once.
     static void RunIdle() {
@@ -147,20 +151,29 @@ void TestForm::keyMap_data() {
         int key;
         const char* name;
         const char* effect;
-    } keys[] = {{Qt::Key_Left, "left", "column -1"}, {Qt::Key_Right, "right", "column +1"},
-                {Qt::Key_Up, "up", "rotation +1"},   {Qt::Key_Down, "down", "rotation -1"},
-                {Qt::Key_Space, "space", "row +1"},  {Qt::Key_Escape, "esc", "pause"},
-                {Qt::Key_A, "a", "none"},            {Qt::Key_Return, "enter", "none"}};
+    } keys[] = {{Qt::Key_Left, "left", "column -1"},
+                {Qt::Key_Right, "right", "column +1"},
+                {Qt::Key_Up, "up", "rotation +1"},
+                {Qt::Key_Down, "down", "rotation -1"},
+                {Qt::Key_Space, "space", "row +1"},
+                {Qt::Key_Escape, "esc", "pause"},
+                {Qt::Key_A, "a", "none"},
+                {Qt::Key_Return, "enter", "none"}};
     const struct {
         int state;
         const char* name;
-    } states[] = {{gsIdle, "idle"},         {gsRunning, "running"},  {gsPaused, "paused"},
-                  {gsGameOver, "game over"}, {gsInactive, "inactive"}};
+    } states[] = {{gsIdle, "idle"},
+                  {gsRunning, "running"},
+                  {gsPaused, "paused"},
+                  {gsGameOver, "game over"},
+                  {gsInactive, "inactive"}};
     for (const auto& s : states) {
         for (const auto& k : keys) {
             QString effect = "none";
-            if (s.state == gsRunning) effect = k.effect;
-            if (s.state == gsPaused && k.key == Qt::Key_Escape) effect = "resume";
+            if (s.state == gsRunning)
+                effect = k.effect;
+            if (s.state == gsPaused && k.key == Qt::Key_Escape)
+                effect = "resume";
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(s.name, k.name)))
                 << s.state << k.key << effect;
         }
@@ -179,11 +192,13 @@ void TestForm::keyMap() {
                                           : effect == "resume" ? gsRunning
                                                                : BrixelGameState(state);
     QCOMPARE(game().State.load(), expectedState);
-    if (!f) return;
+    if (!f)
+        return;
     QCOMPARE(f->Column - column, effect == "column -1" ? -1 : effect == "column +1" ? 1 : 0);
     QCOMPARE(f->Row - row, effect == "row +1" ? 1 : 0);
-    QCOMPARE((f->Rotation() - rotation + 4) % 4,
-             effect == "rotation +1" ? 1 : effect == "rotation -1" ? 3 : 0);
+    QCOMPARE((f->Rotation() - rotation + 4) % 4, effect == "rotation +1"   ? 1
+                                                 : effect == "rotation -1" ? 3
+                                                                           : 0);
 }
 
 void TestForm::keyRepeatActsAgain() {
@@ -222,7 +237,8 @@ void TestForm::altDrops() {
     QApplication::processEvents();
     int locked = 0;
     for (int c = 0; c < 10; ++c) {
-        for (int r = 0; r < 20; ++r) locked += game().Pool().Cell(c, r) != nullptr;
+        for (int r = 0; r < 20; ++r)
+            locked += game().Pool().Cell(c, r) != nullptr;
     }
     if (state == gsRunning) {
         // QTest presses Alt once as the modifier and once as the key.
@@ -246,7 +262,8 @@ void TestForm::altInsideDialogIsSwallowed() {
     struct Spy : QObject {
         bool* seen;
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) *seen = true;
+            if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)
+                *seen = true;
             return false;
         }
     } spy;
@@ -279,7 +296,7 @@ void TestForm::activation() {
     QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive);
     QTRY_COMPARE(int(game().State.load()), whileInactive);
     if (state == gsRunning) {
-        QCOMPARE_PIXEL(form->Canvas(), 40, 161, clWebTomato);  // " Pause "
+        QCOMPARE_PIXEL(form->Canvas(), 40, 161, clWebTomato); // " Pause "
     }
     QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
     QTRY_COMPARE(int(game().State.load()), state);
@@ -292,8 +309,10 @@ void TestForm::dialogPausesRunningGame_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("dialog");
     for (const char* dialog : {"about", "help", "more"}) {
-        QTest::newRow(qPrintable(QStringLiteral("running, %1").arg(dialog))) << int(gsRunning) << dialog;
-        QTest::newRow(qPrintable(QStringLiteral("paused, %1").arg(dialog))) << int(gsPaused) << dialog;
+        QTest::newRow(qPrintable(QStringLiteral("running, %1").arg(dialog)))
+            << int(gsRunning) << dialog;
+        QTest::newRow(qPrintable(QStringLiteral("paused, %1").arg(dialog)))
+            << int(gsPaused) << dialog;
     }
     QTest::newRow("idle, more") << int(gsIdle) << "more";
 }
@@ -309,9 +328,12 @@ void TestForm::dialogPausesRunningGame() {
         inside = game().State;
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, state == gsIdle ? clBlack : clWebTomato);
     });
-    if (dialog == "about") form->AboutBrixelClick();
-    else if (dialog == "help") form->HelpClick();
-    else form->MoreClick();
+    if (dialog == "about")
+        form->AboutBrixelClick();
+    else if (dialog == "help")
+        form->HelpClick();
+    else
+        form->MoreClick();
     QCOMPARE(inside, state == gsRunning ? int(gsPaused) : state);
     QCOMPARE(int(game().State.load()), state);
     QVERIFY(!QApplication::activeModalWidget());
@@ -323,7 +345,7 @@ void TestForm::dialogDestroyedWhenShowingThrows() {
     QVERIFY_EXCEPTION_THROWN(form->ShowModalPaused(std::make_unique<ThrowingDialog>(&destroyed)),
                              ERangeError);
     QVERIFY(destroyed);
-    QCOMPARE(game().State.load(), gsPaused);  // Esc resumes it
+    QCOMPARE(game().State.load(), gsPaused); // Esc resumes it
     QTest::keyClick(&form->View(), Qt::Key_Escape);
     QCOMPARE(game().State.load(), gsRunning);
 }
@@ -344,7 +366,7 @@ void TestForm::moreEnabledWhenNoGame() {
     QFETCH(bool, enabled);
     setState(state);
     form->More->setEnabled(!enabled);
-    RunIdle();  // set when the event loop goes idle
+    RunIdle(); // set when the event loop goes idle
     QCOMPARE(form->More->isEnabled(), enabled);
 }
 
@@ -354,14 +376,14 @@ void TestForm::styleMenu() {
     TBitmap before;
     before.SetSize(263, 323);
     before.Canvas().CopyRect(BrixelGame::FrameRect(), form->Canvas(), BrixelGame::FrameRect());
-    form->Empty->trigger();  // already checked: nothing happens
+    form->Empty->trigger(); // already checked: nothing happens
     QVERIFY(SameImage(before.Canvas(), form->Canvas(), BrixelGame::FrameRect()));
     QCOMPARE(game().Pool().Style, stEmpty);
 
     form->Grid->trigger();
     QCOMPARE(game().Pool().Style, stLines);
     QVERIFY(form->Grid->isChecked() && !form->Empty->isChecked());
-    QCOMPARE_PIXEL(form->Canvas(), 17, 1, clGray);  // at once, with the game running
+    QCOMPARE_PIXEL(form->Canvas(), 17, 1, clGray); // at once, with the game running
     const BrixelFigure& f = *game().Figure();
     QCOMPARE_PIXEL(form->Canvas(), CellLeft(f.Column + 1) + 7, CellTop(f.Row) + f.Offset() + 7,
                    clCream);
@@ -377,7 +399,8 @@ void TestForm::ownCopiesDoNotRepaintWholeFrame() {
         ++exposes;
         form->FormPaint();
     };
-    for (int i = 0; i < 5; ++i) game().FallPixel();
+    for (int i = 0; i < 5; ++i)
+        game().FallPixel();
     QCOMPARE(exposes, 0);
     QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
     // A system expose redraws from the frame.
@@ -392,7 +415,7 @@ void TestForm::exceptionReachesBoxAndProgramGoesOn() {
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QTRY_COMPARE(shown, QStringList{"handler failed"});
     Application()->ExceptionShown = nullptr;
-    startRunning();  // still working
+    startRunning(); // still working
     QTest::keyClick(&form->View(), Qt::Key_Left);
     QCOMPARE(game().Figure()->Column, 2);
 }
@@ -411,13 +434,14 @@ void TestForm::shutdown() {
     form = std::make_unique<TBrixelForm>(settings, true);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    if (situation != "idle") form->NewGameClick();
+    if (situation != "idle")
+        form->NewGameClick();
     if (situation == "running") {
         QTest::qWait(50);
         form->close();
     } else if (situation == "dialog") {
         QTimer::singleShot(20, form.get(), [this] { form->close(); });
-        form->AboutBrixelClick();  // returns once the window closes
+        form->AboutBrixelClick(); // returns once the window closes
     } else if (situation == "flash") {
         PrepareRows(game(), 4);
         game().Sleep = [this](int) { form->close(); };
@@ -426,7 +450,7 @@ void TestForm::shutdown() {
         QTest::qWait(30);
         form->close();
     }
-    form.reset();  // waits for the worker; must come back
+    form.reset(); // waits for the worker; must come back
 }
 
 int main(int argc, char** argv) {

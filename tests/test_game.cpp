@@ -30,7 +30,8 @@ TPoint FaceMiddle(const BrixelFigure& f) {
 int RightmostInk(const TCanvas& c, const TRect& box) {
     for (int x = box.Right - 2; x > box.Left; --x) {
         for (int y = box.Top + 1; y < box.Bottom - 1; ++y) {
-            if (c.Pixel(x, y) != clBlack) return x;
+            if (c.Pixel(x, y) != clBlack)
+                return x;
         }
     }
     return -1;
@@ -43,7 +44,7 @@ bool BoardMatchesPool(const BrixelGame& game) {
     return SameImage(expected.Canvas(), game.Frame().Canvas(), kBoard);
 }
 
-}  // namespace
+} // namespace
 
 class TestGame : public QObject {
     Q_OBJECT
@@ -101,7 +102,7 @@ void TestGame::construction() {
     QCOMPARE(fx.game.Frame().Width(), 263);
     QCOMPARE(fx.game.Frame().Height(), 323);
     QCOMPARE(fx.game.Frame().Canvas().Font.Name, std::string("Arial"));
-    QVERIFY(fx.form.Recorder().changes.empty());  // nothing copied yet
+    QVERIFY(fx.form.Recorder().changes.empty()); // nothing copied yet
     QVERIFY(BoardMatchesPool(fx.game));
     QCOMPARE(fx.settings.reads, 0);
 }
@@ -121,10 +122,10 @@ void TestGame::panelBeforeAnyGame() {
     // The label's cell ends one free pixel row above its box.
     QVERIFY_RECT(frame, Rect(next.Left, next.Top - 1, next.Right, next.Top), clWebPapayaWhip);
 
-    for (const TRect& box : {fx.game.LinesRect(frame), fx.game.ScoreRect(frame),
-                             fx.game.LevelRect(frame)}) {
+    for (const TRect& box :
+         {fx.game.LinesRect(frame), fx.game.ScoreRect(frame), fx.game.LevelRect(frame)}) {
         QCOMPARE_PIXEL(frame, box.Left, box.Top, clGray);
-        QCOMPARE_PIXEL(frame, box.Left + 3, box.Top + 3, clBlack);  // left part is empty
+        QCOMPARE_PIXEL(frame, box.Left + 3, box.Top + 3, clBlack); // left part is empty
         const int ink = RightmostInk(frame, box);
         QVERIFY2(ink >= box.Right - 5 && ink < box.Right - 2, qPrintable(QString::number(ink)));
     }
@@ -175,7 +176,8 @@ void TestGame::newGameDrawsFallingFigureFirst() {
     for (;; ++seed) {
         SetRandSeed(seed);
         const BrixelFigure a, b;
-        if (a.Kind() != b.Kind()) break;
+        if (a.Kind() != b.Kind())
+            break;
     }
     SetRandSeed(seed);
     const BrixelFigure first, second;
@@ -205,7 +207,8 @@ void TestGame::presentFigureCopiesUnionOnly() {
     UnionRect(u, f.PaintRect(), f.EraseRect());
     QCOMPARE(u.Bottom - u.Top, f.PaintRect().Height() + 1);
     QCOMPARE(fx.form.Recorder().changes.size(), std::size_t(1));
-    QCOMPARE(fx.form.Recorder().changes[0], Rect(u.Left, u.Top + frameTop, u.Right, u.Bottom + frameTop));
+    QCOMPARE(fx.form.Recorder().changes[0],
+             Rect(u.Left, u.Top + frameTop, u.Right, u.Bottom + frameTop));
     // What the window shows is the frame, moved down by frameTop.
     for (int y = 0; y < 323; ++y) {
         for (int x = 0; x < 263; x += 3) {
@@ -234,7 +237,7 @@ void TestGame::setStyle() {
     QCOMPARE(fx.game.Pool().Style, stLines);
     QCOMPARE(fx.form.FullCopies(BrixelGame::FrameRect()), 1);
     const TCanvas& frame = fx.game.Frame().Canvas();
-    QCOMPARE_PIXEL(frame, 17, 1, clGray);  // the new look shows at once
+    QCOMPARE_PIXEL(frame, 17, 1, clGray); // the new look shows at once
     const bool banner = state == gsPaused || state == gsGameOver;
     QCOMPARE(frame.Pixel(81, 161) == clWebTomato || frame.Pixel(81, 161) == clWhite, banner);
     if (fx.game.Figure() && state != gsGameOver) {
@@ -261,7 +264,7 @@ void TestGame::showPauseOffLeavesFigureOff() {
     QCOMPARE_PIXEL(frame, 40, 161, clWebTomato);
     fx.game.State = gsRunning;
     fx.game.ShowPause(false);
-    QVERIFY(BoardMatchesPool(fx.game));  // no banner, no figure
+    QVERIFY(BoardMatchesPool(fx.game)); // no banner, no figure
     QVERIFY(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
     const TPoint before = FaceMiddle(*fx.game.Figure());
     QCOMPARE(frame.Pixel(before.x, before.y), clBlack);
@@ -273,7 +276,7 @@ void TestGame::showPauseOffLeavesFigureOff() {
 void TestGame::movesTestBothRows_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("offset");
-    QTest::addColumn<QString>("blocked");  // where the changed figure is blocked
+    QTest::addColumn<QString>("blocked"); // where the changed figure is blocked
     QTest::addColumn<bool>("moves");
     for (const char* command : {"left", "right", "rotate", "rotate back"}) {
         const QByteArray c(command);
@@ -310,18 +313,26 @@ void TestGame::movesTestBothRows() {
         PlaceAt(fx.game.Pool(), 0, 1, command == "left" ? 0 : 5, turn ? 5 : 4);
     }
     fx.form.Recorder().changes.clear();
-    if (command == "left") fx.game.MoveLeft();
-    else if (command == "right") fx.game.MoveRight();
-    else if (command == "rotate") fx.game.Rotate();
-    else fx.game.RotateBack();
+    if (command == "left")
+        fx.game.MoveLeft();
+    else if (command == "right")
+        fx.game.MoveRight();
+    else if (command == "rotate")
+        fx.game.Rotate();
+    else
+        fx.game.RotateBack();
 
     const BrixelFigure& f = *fx.game.Figure();
     const bool changed = f.Column != 3 || f.Rotation() != 0;
     QCOMPARE(changed, moves);
-    if (command == "left" && moves) QCOMPARE(f.Column, 2);
-    if (command == "right" && moves) QCOMPARE(f.Column, 4);
-    if (command == "rotate" && moves) QCOMPARE(f.Rotation(), 1);
-    if (command == "rotate back" && moves) QCOMPARE(f.Rotation(), 3);
+    if (command == "left" && moves)
+        QCOMPARE(f.Column, 2);
+    if (command == "right" && moves)
+        QCOMPARE(f.Column, 4);
+    if (command == "rotate" && moves)
+        QCOMPARE(f.Rotation(), 1);
+    if (command == "rotate back" && moves)
+        QCOMPARE(f.Rotation(), 3);
     QCOMPARE(f.Offset(), offset);
     QCOMPARE(f.Row, 5);
     // The window gets the figure's rectangle whether or not it moved.
@@ -392,14 +403,14 @@ void TestGame::stepDown() {
 void TestGame::stepDownBlockedDoesNothing() {
     GameFixture fx;
     fx.game.NewGame();
-    SetFigure(fx.game, 1, 0, 3, 18);  // resting on the floor
+    SetFigure(fx.game, 1, 0, 3, 18); // resting on the floor
     fx.form.Recorder().changes.clear();
     fx.game.StepDown();
     QCOMPARE(fx.game.Figure()->Row, 18);
     QCOMPARE(fx.game.State.load(), gsRunning);
     QVERIFY(fx.form.Recorder().changes.empty());
-    QVERIFY(!fx.game.Pool().Cell(4, 18));  // not locked
-    fx.game.FallPixel();                   // the next fall step locks it
+    QVERIFY(!fx.game.Pool().Cell(4, 18)); // not locked
+    fx.game.FallPixel();                  // the next fall step locks it
     QVERIFY(fx.game.Pool().Cell(4, 18));
 }
 
@@ -421,15 +432,16 @@ void TestGame::fallPixelRowTakesSeventeenSteps() {
 void TestGame::dropOnRestingFigureLocks() {
     GameFixture fx;
     fx.game.NewGame();
-    SetFigure(fx.game, 0, 1, 0, 18);  // lying bar on the floor, row 19
+    SetFigure(fx.game, 0, 1, 0, 18); // lying bar on the floor, row 19
     BrixelFigure* next = fx.game.NextFigure();
     fx.game.Drop();
-    for (int c = 0; c < 4; ++c) QVERIFY(fx.game.Pool().Cell(c, 19));
+    for (int c = 0; c < 4; ++c)
+        QVERIFY(fx.game.Pool().Cell(c, 19));
     QCOMPARE(fx.game.Figure(), next);
     QCOMPARE(fx.game.State.load(), gsRunning);
 
     // A figure higher up falls as far as it fits.
-    SetFigure(fx.game, 1, 0, 0, 3);  // square in columns 1 and 2
+    SetFigure(fx.game, 1, 0, 0, 3); // square in columns 1 and 2
     fx.game.Drop();
     QVERIFY(fx.game.Pool().Cell(1, 18));
     QVERIFY(fx.game.Pool().Cell(2, 17));
@@ -447,7 +459,7 @@ void TestGame::lockWithoutRowsNoFlash() {
     fx.form.Recorder().changes.clear();
     fx.game.FallPixel();
     QVERIFY(fx.sleeps.empty());
-    QCOMPARE(fx.form.Recorder().changes.size(), std::size_t(1));  // the final Present only
+    QCOMPARE(fx.form.Recorder().changes.size(), std::size_t(1)); // the final Present only
     QCOMPARE(fx.game.Lines(), 0);
     QCOMPARE(fx.game.Score(), 0);
     QVERIFY(SameImage(counters.Canvas(), frame, Rect(163, 120, 263, 322)));
@@ -519,7 +531,8 @@ void TestGame::levelSteps_data() {
                                  << QList<int>{4, 5, 6, 7, 7};
     QTest::newRow("0 never") << 5 << 0 << QList<int>{4, 4, 4} << QList<int>{5, 5, 5};
     QTest::newRow("negative never") << 2 << -3 << QList<int>{4, 4, 4} << QList<int>{2, 2, 2};
-    QTest::newRow("begin 25 unchanged") << 25 << 10 << QList<int>{4, 4, 4} << QList<int>{25, 25, 26};
+    QTest::newRow("begin 25 unchanged")
+        << 25 << 10 << QList<int>{4, 4, 4} << QList<int>{25, 25, 26};
     QTest::newRow("negative begin") << -4 << 2 << QList<int>{0, 4} << QList<int>{-4, -3};
 }
 
@@ -540,9 +553,8 @@ void TestGame::levelSteps() {
         }
         fx.game.Drop();
         QCOMPARE(fx.game.State.load(), gsRunning);
-        QVERIFY2(fx.game.Level == levels[i], qPrintable(QStringLiteral("lock %1: level %2")
-                                                            .arg(i)
-                                                            .arg(fx.game.Level.load())));
+        QVERIFY2(fx.game.Level == levels[i],
+                 qPrintable(QStringLiteral("lock %1: level %2").arg(i).arg(fx.game.Level.load())));
     }
     // The level box shows the level, right-aligned.
     TCanvas& frame = const_cast<TCanvas&>(fx.game.Frame().Canvas());
@@ -573,7 +585,7 @@ void TestGame::extremeSettingsStayDefined() {
     PrepareRows(fx.game, 4);
     fx.game.Drop();
     QCOMPARE(fx.game.Level.load(), level);
-    fx.game.Tick();  // must come back after a bounded number of steps
+    fx.game.Tick(); // must come back after a bounded number of steps
     QVERIFY(fx.game.State == gsRunning || fx.game.State == gsGameOver);
 }
 
@@ -583,16 +595,16 @@ void TestGame::gameOver() {
     // Rows 0 and 1 blocked in columns 3 to 6: no figure fits where it enters.
     PlaceAt(fx.game.Pool(), 0, 1, 3, -1);
     PlaceAt(fx.game.Pool(), 0, 1, 3, 0);
-    SetFigure(fx.game, 1, 0, -1, 18);  // square in columns 0 and 1
+    SetFigure(fx.game, 1, 0, -1, 18); // square in columns 0 and 1
     const int level = fx.game.Level;
     fx.game.Drop();
     QCOMPARE(fx.game.State.load(), gsGameOver);
     QCOMPARE(fx.game.Lines(), 0);
     QCOMPARE(fx.game.Score(), 0);
     QCOMPARE(fx.game.Level.load(), level);
-    QVERIFY(IsRectEmpty(fx.game.Figure()->PaintRect()));  // never drawn
+    QVERIFY(IsRectEmpty(fx.game.Figure()->PaintRect())); // never drawn
     const TCanvas& frame = fx.game.Frame().Canvas();
-    QCOMPARE_PIXEL(frame, 30, 161, clWebTomato);  // " End Game " box
+    QCOMPARE_PIXEL(frame, 30, 161, clWebTomato); // " End Game " box
     QCOMPARE(RectMismatch(frame, Rect(180, 41, 245, 106), clBlack).isEmpty(), false);
     QVERIFY(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
     // Nothing moves any more.
@@ -611,8 +623,8 @@ void TestGame::newGameFromPause() {
     fx.game.NewGame();
     QCOMPARE(fx.game.State.load(), gsRunning);
     const TCanvas& frame = fx.game.Frame().Canvas();
-    QCOMPARE_PIXEL(frame, 40, 161, clBlack);  // banner gone
-    QVERIFY(!fx.game.Pool().Cell(0, 19));     // board cleared
+    QCOMPARE_PIXEL(frame, 40, 161, clBlack); // banner gone
+    QVERIFY(!fx.game.Pool().Cell(0, 19));    // board cleared
     QVERIFY(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
 }
 
@@ -640,9 +652,9 @@ void TestGame::tickSteps() {
 
 void TestGame::tickLockMidway() {
     GameFixture fx;
-    fx.settings.beginLevel = 26;  // four steps per tick
+    fx.settings.beginLevel = 26; // four steps per tick
     fx.game.NewGame();
-    SetFigure(fx.game, 1, 0, 3, 17, 16);  // the row step, then the lock
+    SetFigure(fx.game, 1, 0, 3, 17, 16); // the row step, then the lock
     fx.game.Tick();
     QCOMPARE(fx.game.State.load(), gsRunning);
     QVERIFY(fx.game.Pool().Cell(4, 19));
@@ -653,9 +665,9 @@ void TestGame::tickLockMidway() {
 void TestGame::levelDelay_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("delay");
-    const int table[][2] = {{0, 100}, {1, 95},  {10, 50}, {19, 5},     {20, 4},      {21, 3},
-                            {22, 2},  {23, 1},  {24, 1},  {100, 1},    {-1, 1},      {INT_MIN, 1},
-                            {INT_MAX, 1}};
+    const int table[][2] = {{0, 100}, {1, 95},      {10, 50},    {19, 5}, {20, 4},
+                            {21, 3},  {22, 2},      {23, 1},     {24, 1}, {100, 1},
+                            {-1, 1},  {INT_MIN, 1}, {INT_MAX, 1}};
     for (const auto& row : table) {
         QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
     }
@@ -688,7 +700,8 @@ void TestGame::separatorsStayWhite() {
     PrepareRows(fx.game, 2);
     fx.game.Drop();
     check();
-    for (int i = 0; i < 40; ++i) fx.game.FallPixel();
+    for (int i = 0; i < 40; ++i)
+        fx.game.FallPixel();
     fx.game.MoveRight();
     check();
 }

@@ -45,14 +45,12 @@ void PutCell(BrixelPool& pool, int column, int row) {
 }
 
 struct Frame {
-    Frame() {
-        bitmap.SetSize(170, 330);
-    }
+    Frame() { bitmap.SetSize(170, 330); }
     TBitmap bitmap;
     TCanvas& canvas() { return bitmap.Canvas(); }
 };
 
-}  // namespace
+} // namespace
 
 class TestPool : public QObject {
     Q_OBJECT
@@ -118,11 +116,11 @@ void TestPool::bevel() {
     BrixelItem item(face);
     const int l = 20, t = 30;
     item.PaintCell(l, t, c);
-    QVERIFY_RECT(c, Rect(l + 1, t + 1, l + 14, t + 14), face);  // inner 13 by 13
-    QVERIFY_RECT(c, Rect(l, t + 14, l + 15, t + 15), dark);     // bottom row, both corners
-    QVERIFY_RECT(c, Rect(l + 14, t, l + 15, t + 15), dark);     // right column, both corners
-    QVERIFY_RECT(c, Rect(l, t, l + 1, t + 14), light);          // left column to t+13
-    QVERIFY_RECT(c, Rect(l, t, l + 14, t + 1), light);          // top row to l+13
+    QVERIFY_RECT(c, Rect(l + 1, t + 1, l + 14, t + 14), face); // inner 13 by 13
+    QVERIFY_RECT(c, Rect(l, t + 14, l + 15, t + 15), dark);    // bottom row, both corners
+    QVERIFY_RECT(c, Rect(l + 14, t, l + 15, t + 15), dark);    // right column, both corners
+    QVERIFY_RECT(c, Rect(l, t, l + 1, t + 14), light);         // left column to t+13
+    QVERIFY_RECT(c, Rect(l, t, l + 14, t + 1), light);         // top row to l+13
     // Nothing outside the face.
     QVERIFY_RECT(c, Rect(l - 1, t - 1, l + 16, t), clWhite);
     QVERIFY_RECT(c, Rect(l - 1, t + 15, l + 16, t + 16), clWhite);
@@ -154,7 +152,7 @@ void TestPool::paintLinesStyle() {
     for (int i = 1; i <= 9; ++i) {
         const int x = i * 16 + 1;
         QVERIFY_RECT(c, Rect(x, 1, x + 1, 320), clGray);
-        QCOMPARE_PIXEL(c, x, 320, clBlack);  // the end point is left out
+        QCOMPARE_PIXEL(c, x, 320, clBlack); // the end point is left out
         QVERIFY_RECT(c, Rect(x - 15, 1, x, 321), clBlack);
     }
     QVERIFY_RECT(c, Rect(146, 1, 161, 321), clBlack);
@@ -164,8 +162,8 @@ void TestPool::paintPoolStripesStopAtOccupiedCells() {
     Frame f;
     BrixelPool pool(10, 20);
     pool.Style = stPool;
-    PutCell(pool, 2, 10);  // even column: the stripe breaks here
-    PutCell(pool, 3, 10);  // odd column
+    PutCell(pool, 2, 10); // even column: the stripe breaks here
+    PutCell(pool, 3, 10); // odd column
     pool.Paint(f.canvas());
     TCanvas& c = f.canvas();
     for (int column = 0; column < 10; ++column) {
@@ -179,7 +177,7 @@ void TestPool::paintPoolStripesStopAtOccupiedCells() {
     }
     const int left = CellLeft(2);
     QVERIFY_RECT(c, Rect(left, 1, left + 15, CellTop(10) - 1), kStripeColor);
-    QVERIFY_RECT(c, Rect(left, CellTop(10) - 1, left + 15, CellTop(10)), clBlack);  // free row above
+    QVERIFY_RECT(c, Rect(left, CellTop(10) - 1, left + 15, CellTop(10)), clBlack); // free row above
     QCOMPARE_PIXEL(c, left + 5, CellTop(10) + 5, clWebTomato);
     // The stripe below starts right under the face.
     QVERIFY_RECT(c, Rect(left, CellTop(11) - 1, left + 15, 321), kStripeColor);
@@ -191,7 +189,7 @@ void TestPool::paintPoolStripesStopAtOccupiedCells() {
 void TestPool::paintShowsLockedCells() {
     Frame f;
     BrixelPool pool(10, 20);
-    PlaceAt(pool, 1, 0, 3, 18);  // square in columns 4 and 5, rows 18 and 19
+    PlaceAt(pool, 1, 0, 3, 18); // square in columns 4 and 5, rows 18 and 19
     pool.Paint(f.canvas());
     TCanvas& c = f.canvas();
     for (int column : {4, 5}) {
@@ -241,11 +239,11 @@ void TestPool::fitsAtEdges() {
 void TestPool::occupiedCellBlocksFit() {
     BrixelPool pool(10, 20);
     PutCell(pool, 5, 12);
-    const BrixelFigure bar(0, 0);  // covers column Column+1
-    QVERIFY(!pool.Fits(4, 9, bar));   // rows 9..12 include (5, 12)
-    QVERIFY(!pool.Fits(4, 12, bar));  // first filled cell on it
-    QVERIFY(pool.Fits(4, 8, bar));    // rows 8..11
-    QVERIFY(pool.Fits(3, 12, bar));   // column 4
+    const BrixelFigure bar(0, 0);    // covers column Column+1
+    QVERIFY(!pool.Fits(4, 9, bar));  // rows 9..12 include (5, 12)
+    QVERIFY(!pool.Fits(4, 12, bar)); // first filled cell on it
+    QVERIFY(pool.Fits(4, 8, bar));   // rows 8..11
+    QVERIFY(pool.Fits(3, 12, bar));  // column 4
     // Empty box cells over the occupied cell do not matter: square at
     // box columns 1 and 2, rows 0 and 1; its empty box column 0 lies on (5, 12).
     const BrixelFigure square(1, 0);
@@ -255,8 +253,8 @@ void TestPool::occupiedCellBlocksFit() {
 
 void TestPool::placeReplacesItem() {
     BrixelPool pool(10, 20);
-    PlaceAt(pool, 0, 1, 0, 5);  // tomato in row 6, columns 0 to 3
-    PlaceAt(pool, 1, 0, 1, 5);  // blue square over columns 2, 3, rows 5, 6
+    PlaceAt(pool, 0, 1, 0, 5); // tomato in row 6, columns 0 to 3
+    PlaceAt(pool, 1, 0, 1, 5); // blue square over columns 2, 3, rows 5, 6
     QCOMPARE(pool.Cell(1, 6)->Color, clWebTomato);
     QCOMPARE(pool.Cell(2, 6)->Color, clWebDodgerBlue);
     QCOMPARE(pool.Cell(3, 5)->Color, clWebDodgerBlue);
@@ -317,12 +315,12 @@ void TestPool::removeFourRows() {
 
 void TestPool::topRowMovesDown() {
     BrixelPool pool(10, 20);
-    PlaceAt(pool, 4, 0, 6, 0);  // turquoise with a cell in row 0, column 7
+    PlaceAt(pool, 4, 0, 6, 0); // turquoise with a cell in row 0, column 7
     FillRow(pool, 19);
     const BrixelItem* top = pool.Cell(7, 0);
     QVERIFY(top);
     QCOMPARE(pool.RemoveFullRows(), 1);
-    QCOMPARE(pool.Cell(7, 1), top);  // the same item, moved, not remade
+    QCOMPARE(pool.Cell(7, 1), top); // the same item, moved, not remade
     QCOMPARE(pool.Cell(7, 1)->Color, clWebMediumTurquoise);
     for (int c = 0; c < 10; ++c) {
         QVERIFY(!pool.Cell(c, 0));
@@ -352,7 +350,7 @@ void TestPool::flashRow() {
     QVERIFY(pool.FlashRow(f.canvas(), 15, shade));
     for (int c = 0; c < 10; ++c) {
         QVERIFY_RECT(f.canvas(), Bounds(CellLeft(c), CellTop(15), 15, 15), color);
-        QCOMPARE_PIXEL(f.canvas(), CellLeft(c) - 1, CellTop(15), clBlack);  // free pixels stay
+        QCOMPARE_PIXEL(f.canvas(), CellLeft(c) - 1, CellTop(15), clBlack); // free pixels stay
     }
     QVERIFY_RECT(f.canvas(), Rect(1, CellTop(15) - 1, 161, CellTop(15)), clBlack);
     QVERIFY_RECT(f.canvas(), Rect(1, CellTop(16) - 1, 161, CellTop(16)), clBlack);
@@ -365,7 +363,7 @@ void TestPool::flashRowNotFullPaintsNothing() {
     pool.ClearRow(19);
     PlaceAt(pool, 0, 1, 0, 18);
     PlaceAt(pool, 0, 1, 4, 18);
-    PutCell(pool, 9, 19);  // row 19: every column but 8
+    PutCell(pool, 9, 19); // row 19: every column but 8
     QVERIFY(!pool.IsRowFull(19));
     pool.Paint(f.canvas());
     TBitmap before;
@@ -394,15 +392,15 @@ void TestPool::bannerGeometry() {
     c.Font.Style = fsBold;
     const int w = c.TextWidth(text.toStdString());
     const int h = c.TextHeight(text.toStdString());
-    c.Font.Size = 3;  // the banner sets its own size
+    c.Font.Size = 3; // the banner sets its own size
     pool.PaintBanner(c, text.toStdString(), size);
     const int x = (162 - w) / 2, y = (322 - h) / 2;
-    QVERIFY_RECT(c, Rect(x + 1, y + 1, x + w, y + 2), clWhite);       // top
-    QVERIFY_RECT(c, Rect(x + 1, y + h - 1, x + w, y + h), clWhite);   // bottom
-    QVERIFY_RECT(c, Rect(x + 1, y + 1, x + 2, y + h), clWhite);       // left
-    QVERIFY_RECT(c, Rect(x + w - 1, y + 1, x + w, y + h), clWhite);   // right
-    QVERIFY_RECT(c, Rect(x + 2, y + 2, x + 3, y + h - 1), clWebTomato);  // under the leading blank
-    QVERIFY_RECT(c, Rect(x, y, x + 1, y + h), clBlack);               // text cell's first column
+    QVERIFY_RECT(c, Rect(x + 1, y + 1, x + w, y + 2), clWhite);         // top
+    QVERIFY_RECT(c, Rect(x + 1, y + h - 1, x + w, y + h), clWhite);     // bottom
+    QVERIFY_RECT(c, Rect(x + 1, y + 1, x + 2, y + h), clWhite);         // left
+    QVERIFY_RECT(c, Rect(x + w - 1, y + 1, x + w, y + h), clWhite);     // right
+    QVERIFY_RECT(c, Rect(x + 2, y + 2, x + 3, y + h - 1), clWebTomato); // under the leading blank
+    QVERIFY_RECT(c, Rect(x, y, x + 1, y + h), clBlack);                 // text cell's first column
     QVERIFY_RECT(c, Rect(x, y, x + w, y + 1), clBlack);
     // Letters are drawn on the tomato box.
     int letters = 0;
@@ -454,8 +452,8 @@ void TestPool::placeOutsideChangesNothing() {
     BrixelPool pool(10, 20);
     PlaceAt(pool, 2, 0, 0, 0);
     const Snapshot before = Take(pool);
-    BrixelFigure bar(0, 1);  // box row 1, columns 0..3
-    bar.Column = 8;          // columns 8..11: two cells on the board, two outside
+    BrixelFigure bar(0, 1); // box row 1, columns 0..3
+    bar.Column = 8;         // columns 8..11: two cells on the board, two outside
     bar.Row = 3;
     QVERIFY_EXCEPTION_THROWN(pool.Place(bar), ERangeError);
     QVERIFY(Take(pool) == before);

@@ -682,7 +682,7 @@ int RunWriter(const QString& name) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void TestRegistry::twoProcessesKeepBothValues() {
     QProcess first, second;

@@ -38,7 +38,7 @@ BrixelThread* StartWorker(BrixelGame& game, SleepLog& log) {
     return thread;
 }
 
-}  // namespace
+} // namespace
 
 class TestThread : public QObject {
     Q_OBJECT
@@ -61,7 +61,8 @@ void TestThread::idleOnlyPolls() {
     QTRY_VERIFY(log.Count() >= 3);
     handle->Terminate();
     handle->WaitFor();
-    for (int ms : log.Take()) QCOMPARE(ms, BrixelThread::kIdlePoll);
+    for (int ms : log.Take())
+        QCOMPARE(ms, BrixelThread::kIdlePoll);
     QVERIFY(fx.form.Recorder().changes.empty());
 }
 
@@ -71,12 +72,13 @@ void TestThread::runningTicksOnGuiThreadThenSleepsLevelDelay() {
     fx.game.NewGame();
     SleepLog log;
     auto handle = StartWorker(fx.game, log)->Handle();
-    QTRY_VERIFY(fx.game.Figure()->Offset() >= 3);  // ticks arrive while we run the loop
+    QTRY_VERIFY(fx.game.Figure()->Offset() >= 3); // ticks arrive while we run the loop
     handle->Terminate();
     handle->WaitFor();
     const std::vector<int> delays = log.Take();
     QVERIFY(!delays.empty());
-    for (int ms : delays) QCOMPARE(ms, 50);
+    for (int ms : delays)
+        QCOMPARE(ms, 50);
     QCOMPARE(fx.form.Recorder().offGuiThread.load(), 0);
 }
 
@@ -95,7 +97,7 @@ void TestThread::levelStepSetsTheSleepAfterTheTick() {
     handle->WaitFor();
     const std::vector<int> delays = log.Take();
     QCOMPARE(fx.game.Lines(), 4);
-    QCOMPARE(delays.front(), 95);  // level 1 already
+    QCOMPARE(delays.front(), 95); // level 1 already
 }
 
 void TestThread::pausedStopsTicking() {
@@ -106,7 +108,7 @@ void TestThread::pausedStopsTicking() {
     auto handle = StartWorker(fx.game, log)->Handle();
     QTRY_VERIFY(fx.game.Figure()->Offset() >= 2);
     fx.game.State = gsPaused;
-    QTest::qWait(30);  // let a hand-over already on its way arrive
+    QTest::qWait(30); // let a hand-over already on its way arrive
     const int offset = fx.game.Figure()->Offset();
     const int row = fx.game.Figure()->Row;
     log.Take();
@@ -138,7 +140,7 @@ private:
     std::atomic<bool>& woke_;
 };
 
-}  // namespace
+} // namespace
 
 void TestThread::shutdownDuringSleep() {
     std::atomic<bool> woke{false};
@@ -173,7 +175,7 @@ void TestThread::shutdownReleasesPendingHandOver() {
     handle->Terminate();
     handle->WaitFor();
     QCOMPARE(fx->game.Figure()->Offset(), offset);
-    fx.reset();  // the game goes; the posted call must not touch it
+    fx.reset(); // the game goes; the posted call must not touch it
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -210,7 +212,7 @@ void TestThread::ownedThreadStopsInDestructor() {
     thread->Start();
     QTRY_VERIFY(log.Count() >= 1);
     auto handle = thread->Handle();
-    thread.reset();  // terminates and joins
+    thread.reset(); // terminates and joins
     QVERIFY(handle->Finished());
 }
 
