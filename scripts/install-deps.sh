@@ -11,7 +11,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth xdotool imagemagick x11-utils
   desktop-file-utils appstream
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
 )
 
 missing=()

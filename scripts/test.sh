@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+echo "== source format"
+scripts/check-format.sh
+
 export QT_QPA_PLATFORM=offscreen
 supp="$PWD/tests/sanitizers"
 
