@@ -6,7 +6,6 @@
 #include "BrixelGame.h"
 #include "BrixelThread.h"
 #include "CustomForm.h"
-#include "Random.h"
 #include "SettingsSource.h"
 
 #include <QElapsedTimer>
@@ -73,8 +72,8 @@ int main(int argc, char** argv) {
 
     Window window;
     Settings settings;
-    SetRandSeed(1);
     BrixelGame game(window, 0, settings);
+    game.Random().SetSeed(1);
     game.NewGame();
     BrixelFigure& figure = *game.Figure();
 

@@ -2,7 +2,6 @@
 
 #include "BrixelPool.h"
 #include "Exceptions.h"
-#include "Random.h"
 
 #include <string>
 
@@ -60,9 +59,9 @@ void GrowTo(TRect& bounds, const TRect& face) {
 
 } // namespace
 
-BrixelFigure::BrixelFigure() {
-    MakeShape(Rand() % kRandomKinds);
-    rotation_ = Rand() % 4;
+BrixelFigure::BrixelFigure(TRandom& random) {
+    MakeShape(random.Next() % kRandomKinds);
+    rotation_ = random.Next() % 4;
 }
 
 BrixelFigure::BrixelFigure(int kind, int rotation) {

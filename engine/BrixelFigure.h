@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Canvas.h"
+#include "Random.h"
 #include "Types.h"
 
 #include <array>
@@ -16,7 +17,8 @@ public:
     using ShapeTable =
         std::array<std::array<std::array<std::uint8_t, 4>, 4>, 4>; // [x][y][rotation]
 
-    BrixelFigure(); // a random figure; takes two numbers from the generator, kind first
+    // A random figure: takes two numbers from the generator, kind first.
+    explicit BrixelFigure(TRandom& random);
     BrixelFigure(int kind, int rotation);
 
     int Row = 0;

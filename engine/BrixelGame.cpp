@@ -164,8 +164,8 @@ void BrixelGame::NewGame() {
     figure_.reset();
     nextFigure_.reset();
     // The falling figure takes the earlier numbers of the generator.
-    figure_ = std::make_unique<BrixelFigure>();
-    nextFigure_ = std::make_unique<BrixelFigure>();
+    figure_ = std::make_unique<BrixelFigure>(random_);
+    nextFigure_ = std::make_unique<BrixelFigure>(random_);
     figure_->Paint(Canvas());
     PaintPanel(Canvas());
     Present();
@@ -258,7 +258,7 @@ void BrixelGame::LockFigure() {
     lines_ = SaturatingAdd(lines_, removed);
     pool_->Paint(Canvas());
     figure_ = std::move(nextFigure_);
-    nextFigure_ = std::make_unique<BrixelFigure>();
+    nextFigure_ = std::make_unique<BrixelFigure>(random_);
     PaintNext(Canvas());
     if (removed != 0) {
         score_ = SaturatingAdd(score_, ScoreFor(removed));

@@ -40,6 +40,8 @@ public:
     BrixelFigure* Figure() { return figure_.get(); }
     BrixelFigure* NextFigure() { return nextFigure_.get(); }
     const TBitmap& Frame() const { return *frame_; }
+    // Figures draw their kind and rotation from it; the window seeds it.
+    TRandom& Random() { return random_; }
 
     // Layout of the frame.
     static TRect FrameRect() { return Rect(0, 0, 263, 323); }
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<BrixelFigure> figure_;
     std::unique_ptr<BrixelFigure> nextFigure_;
     std::unique_ptr<TBitmap> frame_;
+    TRandom random_;
     TCustomForm& form_;
     TSettingsSource& settings_;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "SettingsSource.h"
-
 #include <string>
 
 // The game's two settings in the registry, under HKEY_LOCAL_MACHINE. Holds
 // nothing: every call opens the key, makes its one access and closes it, so a
 // value changed by other means counts from the next call on. Values are
 // returned as stored, without clamping.
-class RegInfo : public TSettingsSource {
+class RegInfo {
 public:
     // The default when the key cannot be opened with all access or the value
     // is missing or not a 32-bit integer; never creates the key.
@@ -18,8 +16,8 @@ public:
     // ERegistryException "Failed to set data for '<name>'".
     void WriteSetting(const std::string& name, int value);
 
-    int ReadBeginLevel() override;
-    int ReadLinesPerLevel() override;
+    int ReadBeginLevel();
+    int ReadLinesPerLevel();
     void WriteBeginLevel(int value);
     void WriteLinesPerLevel(int value);
 };

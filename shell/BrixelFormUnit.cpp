@@ -4,7 +4,6 @@
 #include "BrixelThread.h"
 #include "HTMLUnit.h"
 #include "OptionsFormUnit.h"
-#include "Random.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -55,7 +54,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
         ApplicationEventsMessage(m, handled);
     };
 
-    SetRandSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+    Game_.Random().SetSeed(static_cast<std::uint32_t>(std::time(nullptr)));
     auto* worker = new BrixelThread(Game_, !startWorker);
     worker->FreeOnTerminate = true;
     Thread = worker->Handle();

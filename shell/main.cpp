@@ -3,7 +3,7 @@
 #include "BrixelVersion.h"
 #include "CommandLine.h"
 #include "Exceptions.h"
-#include "RegInfo.h"
+#include "StoredSettings.h"
 
 #include <cstdio>
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(BRIXEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pellamor.Brixel"));
     try {
-        RegInfo settings;
+        TStoredSettings settings;
         TBrixelForm form(settings);
         form.show();
         app.exec();

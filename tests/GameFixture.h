@@ -3,7 +3,6 @@
 #include "BrixelGame.h"
 #include "Canvas.h"
 #include "CustomForm.h"
-#include "Random.h"
 #include "SettingsSource.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,7 @@
 #include <QThread>
 
 #include <atomic>
-
+#include <cstdint>
 #include <vector>
 
 // A window stand-in over an image: tests read what "the window" shows and
@@ -76,7 +75,10 @@ public:
 };
 
 struct GameFixture {
+    static constexpr std::uint32_t kSeed = 20261215;
+
     explicit GameFixture(int frameTop = 0) : game(form, frameTop, settings) {
+        game.Random().SetSeed(kSeed);
         game.Sleep = [this](int ms) {
             sleeps.push_back(ms);
             if (onSleep)

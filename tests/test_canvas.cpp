@@ -332,21 +332,21 @@ void TestCanvas::settingsPersist() {
 void TestCanvas::generatorSequence() {
     // seed * 22695477 + 1 modulo 2^32, result bits 16 to 30, worked by hand:
     // seed 0 -> 1 -> 22695478 -> ...
-    SetRandSeed(0);
-    QCOMPARE(Rand(), 0);   // seed 1
-    QCOMPARE(Rand(), 346); // seed 22695478 = 0x015A4E36
-    QCOMPARE(RandSeed(), 22695478u);
-    SetRandSeed(0xFFFFFFFFu); // wraps: 0xFFFFFFFF * 22695477 + 1 = -22695476 mod 2^32
-    QCOMPARE(Rand(), int((std::uint32_t(0u - 22695476u) >> 16) & 0x7FFF));
-    QCOMPARE(RandSeed(), 0u - 22695476u);
-    SetRandSeed(12345);
-    const int a = Rand();
-    const int b = Rand();
-    SetRandSeed(12345);
-    QCOMPARE(Rand(), a);
-    QCOMPARE(Rand(), b);
+    TRandom random(0);
+    QCOMPARE(random.Next(), 0);   // seed 1
+    QCOMPARE(random.Next(), 346); // seed 22695478 = 0x015A4E36
+    QCOMPARE(random.Seed(), 22695478u);
+    random.SetSeed(0xFFFFFFFFu); // wraps: 0xFFFFFFFF * 22695477 + 1 = -22695476 mod 2^32
+    QCOMPARE(random.Next(), int((std::uint32_t(0u - 22695476u) >> 16) & 0x7FFF));
+    QCOMPARE(random.Seed(), 0u - 22695476u);
+    random.SetSeed(12345);
+    const int a = random.Next();
+    const int b = random.Next();
+    TRandom again(12345);
+    QCOMPARE(again.Next(), a);
+    QCOMPARE(again.Next(), b);
     for (int i = 0; i < 1000; ++i) {
-        const int v = Rand();
+        const int v = random.Next();
         QVERIFY(v >= 0 && v <= 32767);
     }
 }

@@ -214,14 +214,13 @@ void TestFigure::newFigureTakesTwoNumbers_data() {
 
 void TestFigure::newFigureTakesTwoNumbers() {
     QFETCH(quint32, seed);
-    SetRandSeed(seed);
-    const int first = Rand();
-    const int second = Rand();
-    const std::uint32_t after = RandSeed();
+    TRandom expected(seed);
+    const int first = expected.Next();
+    const int second = expected.Next();
 
-    SetRandSeed(seed);
-    const BrixelFigure f;
-    QCOMPARE(RandSeed(), after);
+    TRandom random(seed);
+    const BrixelFigure f(random);
+    QCOMPARE(random.Seed(), expected.Seed());
     QCOMPARE(f.Kind(), first % 7);
     QCOMPARE(f.Rotation(), second % 4);
     QCOMPARE(f.Row, 0);

@@ -86,8 +86,8 @@ private:
 
 private slots:
     void init() {
-        SetRandSeed(7);
         form = std::make_unique<TBrixelForm>(settings, false);
+        game().Random().SetSeed(7);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }

@@ -50,8 +50,6 @@ class TestGame : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetRandSeed(20261215); }
-
     void construction();
     void panelBeforeAnyGame();
     void layout();
@@ -174,15 +172,15 @@ void TestGame::newGameDrawsFallingFigureFirst() {
     // A seed whose two draws give different kinds, so that the order shows.
     std::uint32_t seed = 1;
     for (;; ++seed) {
-        SetRandSeed(seed);
-        const BrixelFigure a, b;
+        TRandom random(seed);
+        const BrixelFigure a(random), b(random);
         if (a.Kind() != b.Kind())
             break;
     }
-    SetRandSeed(seed);
-    const BrixelFigure first, second;
+    TRandom random(seed);
+    const BrixelFigure first(random), second(random);
     GameFixture fx;
-    SetRandSeed(seed);
+    fx.game.Random().SetSeed(seed);
     fx.game.NewGame();
     QCOMPARE(fx.game.Figure()->Kind(), first.Kind());
     QCOMPARE(fx.game.Figure()->Rotation(), first.Rotation());
