@@ -63,6 +63,8 @@ private slots:
     void colours();
     void newFigureTakesTwoNumbers_data();
     void newFigureTakesTwoNumbers();
+    void seededFigures_data();
+    void seededFigures();
     void placesOnBoard();
     void rotationWraps();
     void paintPlaceAndRect();
@@ -228,6 +230,30 @@ void TestFigure::newFigureTakesTwoNumbers() {
     QCOMPARE(f.Offset(), 0);
     QCOMPARE(f.PaintRect(), TRect{});
     QCOMPARE(f.EraseRect(), TRect{});
+}
+
+void TestFigure::seededFigures_data() {
+    // Worked out apart from the game's code: kind = first number % 7,
+    // rotation = second number % 4, numbers from the runtime's generator.
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("figures"); // kind/rotation of the first five
+    QTest::newRow("0") << quint32(0) << "0/2 4/2 5/0 5/3 3/0";
+    QTest::newRow("1") << quint32(1) << "3/2 6/2 1/1 4/3 2/2";
+    QTest::newRow("20261215") << quint32(20261215) << "3/1 2/0 2/2 2/3 1/1";
+    QTest::newRow("time-like") << quint32(1797300000) << "4/1 2/2 6/0 5/3 1/1";
+    QTest::newRow("max") << quint32(0xFFFFFFFF) << "4/1 3/2 3/3 0/3 4/3";
+}
+
+void TestFigure::seededFigures() {
+    QFETCH(quint32, seed);
+    QFETCH(QString, figures);
+    TRandom random(seed);
+    QStringList drawn;
+    for (int i = 0; i < 5; ++i) {
+        const BrixelFigure f(random);
+        drawn << QStringLiteral("%1/%2").arg(f.Kind()).arg(f.Rotation());
+    }
+    QCOMPARE(drawn.join(' '), figures);
 }
 
 void TestFigure::placesOnBoard() {

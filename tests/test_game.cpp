@@ -52,6 +52,8 @@ class TestGame : public QObject {
 private slots:
     void construction();
     void panelBeforeAnyGame();
+    void panelShowsCounters_data();
+    void panelShowsCounters();
     void layout();
     void newGameReadsSettingsAndPaints();
     void newGameDrawsFallingFigureFirst();
@@ -87,6 +89,7 @@ private slots:
     void levelDelay_data();
     void levelDelay();
     void separatorsStayWhite();
+    void seededReplay();
 };
 
 void TestGame::construction() {
@@ -126,6 +129,102 @@ void TestGame::panelBeforeAnyGame() {
         QCOMPARE_PIXEL(frame, box.Left + 3, box.Top + 3, clBlack); // left part is empty
         const int ink = RightmostInk(frame, box);
         QVERIFY2(ink >= box.Right - 5 && ink < box.Right - 2, qPrintable(QString::number(ink)));
+    }
+}
+
+void TestGame::panelShowsCounters_data() {
+    QTest::addColumn<QString>("play");
+    QTest::addColumn<int>("beginLevel");
+    QTest::addColumn<int>("linesPerLevel");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("next"); // kind/rotation, or empty for an empty box
+    // Seed 0 deals 0/2, then 4/2, then 5/0: the next box changes at the
+    // first lock.
+    QTest::newRow("no game") << "none" << 0 << 10 << "0"
+                             << "0"
+                             << "0"
+                             << "";
+    QTest::newRow("new game") << "new" << 3 << 10 << "0"
+                              << "0"
+                              << "3"
+                              << "4/2";
+    QTest::newRow("lock, no rows") << "drop" << 3 << 10 << "0"
+                                   << "0"
+                                   << "3"
+                                   << "5/0";
+    QTest::newRow("two rows, level up") << "2 rows" << 0 << 1 << "2"
+                                        << "300"
+                                        << "1"
+                                        << "5/0";
+    QTest::newRow("four rows, same level") << "4 rows" << 7 << 10 << "4"
+                                           << "2700"
+                                           << "7"
+                                           << "5/0";
+}
+
+void TestGame::panelShowsCounters() {
+    QFETCH(QString, play);
+    QFETCH(int, beginLevel);
+    QFETCH(int, linesPerLevel);
+    QFETCH(QString, lines);
+    QFETCH(QString, score);
+    QFETCH(QString, level);
+    QFETCH(QString, next);
+    GameFixture fx;
+    fx.game.Random().SetSeed(0);
+    fx.settings.beginLevel = beginLevel;
+    fx.settings.linesPerLevel = linesPerLevel;
+    if (play != "none")
+        fx.game.NewGame();
+    if (play == "drop")
+        fx.game.Drop();
+    if (play.endsWith("rows")) {
+        PrepareRows(fx.game, play.front().digitValue());
+        fx.game.Drop();
+    }
+
+    // The panel as it should look, drawn apart from the game: a label's text
+    // cell ends one free row above its box; a number is right-aligned with
+    // one free column before the box's right border.
+    TBitmap expected;
+    expected.SetSize(263, 323);
+    TCanvas& c = expected.Canvas();
+    c.Font.Name = "Arial";
+    c.Font.Size = 10;
+    c.Font.Style = fsBold;
+    const int h = c.TextHeight("0");
+    const struct {
+        const char* label;
+        TRect box;
+        QString value; // empty for the next box
+    } items[] = {{"Next", BrixelGame::NextRect(), {}},
+                 {"Lines", Bounds(179, 137, 67, h + 2), lines},
+                 {"Score", Bounds(179, 177, 67, h + 2), score},
+                 {"Level", Bounds(179, 217, 67, h + 2), level}};
+    // Before the first game nothing has reached the window yet.
+    const TCanvas& shown = play == "none" ? fx.game.Frame().Canvas() : fx.form.Canvas();
+    for (const auto& item : items) {
+        c.Brush.Color = clWebPapayaWhip;
+        c.Font.Color = clWebTomato;
+        const TRect label = Bounds(item.box.Left, item.box.Top - h - 1, c.TextWidth(item.label), h);
+        c.TextOut(label.Left, label.Top, item.label);
+        c.Brush.Color = clBlack;
+        c.Pen.Color = clGray;
+        c.FillRect(item.box);
+        c.Rectangle(item.box);
+        if (!item.value.isNull()) {
+            const std::string text = item.value.toStdString();
+            c.Font.Color = clCream;
+            c.TextOut(item.box.Right - c.TextWidth(text) - 2, item.box.Top + 1, text);
+        } else if (!next.isEmpty()) {
+            const BrixelFigure figure(next.front().digitValue(), next.back().digitValue());
+            figure.PaintPreview(Point(item.box.Left, item.box.Top), c);
+        }
+        QVERIFY2(SameImage(shown, c, label), item.label);
+        QVERIFY2(SameImage(shown, c, item.box),
+                 qPrintable(QStringLiteral("%1 box").arg(item.label)));
     }
 }
 
@@ -677,6 +776,62 @@ void TestGame::levelDelay() {
     GameFixture fx;
     fx.game.Level = level;
     QCOMPARE(fx.game.LevelDelay(), delay);
+}
+
+void TestGame::seededReplay() {
+    // Seed 0 deals 0/2, 4/2, 5/0, 5/3, 3/0, 4/0, 5/3. The board and counters
+    // below were worked out from the shapes and the rules, apart from this
+    // game's code. U turns, D turns back, L and R move, S steps down, A drops.
+    GameFixture fx;
+    fx.settings.linesPerLevel = 1;
+    fx.game.Random().SetSeed(0);
+    fx.game.NewGame();
+    for (const char command : std::string("UA ULLLLLLLA URRRA DSSLA RRRRRA")) {
+        switch (command) {
+        case 'U':
+            fx.game.Rotate();
+            break;
+        case 'D':
+            fx.game.RotateBack();
+            break;
+        case 'L':
+            fx.game.MoveLeft();
+            break;
+        case 'R':
+            fx.game.MoveRight();
+            break;
+        case 'S':
+            fx.game.StepDown();
+            break;
+        case 'A':
+            fx.game.Drop();
+            break;
+        default:
+            break;
+        }
+    }
+    const char* const bottom[] = {"....55..3.", "....5...33", "..4.5..5.3"};
+    for (int row = 0; row < 20; ++row) {
+        QString cells;
+        for (int column = 0; column < 10; ++column) {
+            const BrixelItem* item = fx.game.Pool().Cell(column, row);
+            int kind = -1;
+            for (int k = 0; item && k < BrixelFigure::kRandomKinds; ++k) {
+                if (BrixelFigure(k, 0).Color() == item->Color)
+                    kind = k;
+            }
+            cells += item ? QChar('0' + kind) : QChar('.');
+        }
+        QCOMPARE(cells, QString::fromLatin1(row < 17 ? ".........." : bottom[row - 17]));
+    }
+    QCOMPARE(fx.game.Lines(), 1);
+    QCOMPARE(fx.game.Score(), 100);
+    QCOMPARE(fx.game.Level.load(), 1);
+    QCOMPARE(fx.game.State.load(), gsRunning);
+    QCOMPARE(fx.game.Figure()->Kind(), 4);
+    QCOMPARE(fx.game.Figure()->Rotation(), 0);
+    QCOMPARE(fx.game.NextFigure()->Kind(), 5);
+    QCOMPARE(fx.game.NextFigure()->Rotation(), 3);
 }
 
 void TestGame::separatorsStayWhite() {
