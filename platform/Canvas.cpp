@@ -84,24 +84,18 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (IsRectEmpty(IntersectRect(whole, bounds))) {
         return;
     }
-    if (Pen.Style == psClear) {
-        if (Brush.Style == bsSolid) {
-            Fill(IntersectRect(whole, bounds), Brush.Color);
+    if (Brush.Style == bsSolid) {
+        const TRect inner = IntersectRect(Rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1), bounds);
+        if (!IsRectEmpty(inner)) {
+            Fill(inner, Brush.Color);
         }
-    } else {
-        if (Brush.Style == bsSolid) {
-            const TRect inner = IntersectRect(Rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1), bounds);
-            if (!IsRectEmpty(inner)) {
-                Fill(inner, Brush.Color);
-            }
-        }
-        const TRect edges[] = {Rect(x1, y1, x2, y1 + 1), Rect(x1, y2 - 1, x2, y2),
-                               Rect(x1, y1, x1 + 1, y2), Rect(x2 - 1, y1, x2, y2)};
-        for (const TRect& edge : edges) {
-            const TRect clipped = IntersectRect(edge, bounds);
-            if (!IsRectEmpty(clipped)) {
-                Fill(clipped, Pen.Color);
-            }
+    }
+    const TRect edges[] = {Rect(x1, y1, x2, y1 + 1), Rect(x1, y2 - 1, x2, y2),
+                           Rect(x1, y1, x1 + 1, y2), Rect(x2 - 1, y1, x2, y2)};
+    for (const TRect& edge : edges) {
+        const TRect clipped = IntersectRect(edge, bounds);
+        if (!IsRectEmpty(clipped)) {
+            Fill(clipped, Pen.Color);
         }
     }
     Changed(IntersectRect(whole, bounds));
@@ -114,7 +108,7 @@ void TCanvas::MoveTo(int x, int y) {
 void TCanvas::LineTo(int x, int y) {
     const TPoint from = penPos_;
     penPos_ = Point(x, y);
-    if (!image_ || Pen.Style == psClear || (from.x == x && from.y == y)) {
+    if (!image_ || (from.x == x && from.y == y)) {
         return;
     }
     // In 64 bits throughout, so that no pair of end points can overflow.
@@ -169,9 +163,6 @@ const QFont& TCanvas::CurrentFont() {
         auto font = std::make_unique<QFont>(QString::fromStdString(Font.Name));
         font->setPixelSize(PointsToPixels(Font.Size));
         font->setBold(Font.Style & fsBold);
-        font->setItalic(Font.Style & fsItalic);
-        font->setUnderline(Font.Style & fsUnderline);
-        font->setStrikeOut(Font.Style & fsStrikeOut);
         font_ = std::move(font);
         fontBuiltFrom_ = Font;
     }

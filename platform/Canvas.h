@@ -11,9 +11,12 @@ class QFont;
 class TBitmap;
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
-enum TPenStyle : std::uint8_t { psSolid, psClear };
+// The game's pen is always solid; the style is kept because its painting
+// sets it, as the code it follows does.
+enum TPenStyle : std::uint8_t { psSolid };
 
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Bold is the one style the game uses.
+enum TFontStyle : std::uint8_t { fsBold = 1 };
 using TFontStyles = std::uint8_t; // a set of TFontStyle bits
 
 struct TBrush {

@@ -5,8 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6opengl6-dev
-  libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-private-dev
   qt6-wayland libwayland-dev
   fonts-liberation2 fontconfig
   xvfb xauth xdotool imagemagick x11-utils

@@ -38,9 +38,7 @@ LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure --no-tests=error
 
-if ctest --test-dir build -N -L thread | grep -q 'Total Tests: [1-9]'; then
-  echo "== ThreadSanitizer (threaded tests)"
-  scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_SANITIZE=thread
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp" \
-    ctest --test-dir build-tsan --output-on-failure --no-tests=error -L thread
-fi
+echo "== ThreadSanitizer (threaded tests)"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_SANITIZE=thread
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure --no-tests=error -L thread

@@ -12,7 +12,6 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
-    QString Title() const { return title_; }
     void SetTitle(const QString& title) { title_ = title; }
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -4,55 +4,25 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+namespace {
+
+// Qt's keys for the codes the game reads; nothing else is translated.
+constexpr struct {
+    int qtKey;
+    int virtualKey;
+} kGameKeys[] = {
+    {Qt::Key_Alt, vk::Menu},  {Qt::Key_Escape, vk::Escape}, {Qt::Key_Space, vk::Space},
+    {Qt::Key_Left, vk::Left}, {Qt::Key_Up, vk::Up},         {Qt::Key_Right, vk::Right},
+    {Qt::Key_Down, vk::Down},
+};
+
+} // namespace
+
 int VirtualKeyFromQt(int qtKey) {
-    switch (qtKey) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Pause:
-        return 19;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        break;
-    }
-    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
-        return qtKey; // the same ASCII codes
-    }
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
-        return 112 + (qtKey - Qt::Key_F1);
+    for (const auto& key : kGameKeys) {
+        if (key.qtKey == qtKey) {
+            return key.virtualKey;
+        }
     }
     return 0;
 }
@@ -101,15 +71,14 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     }
     // The menu bar arms its Alt navigation on the shortcut override and
-    // toggles it on the release; the game's Alt is the drop key, so all three
-    // stop here when the press was handled.
+    // toggles it on the release; the game's Alt is the drop key in every
+    // state, so the override and the release never get through.
     if (type == QEvent::KeyPress) {
-        TMessage message{WM_SYSKEYDOWN, VK_MENU};
+        TMessage message{wm::SysKeyDown, vk::Menu};
         bool handled = false;
         if (OnMessage)
             OnMessage(message, handled);
-        altHandled_ = handled;
         return handled;
     }
-    return altHandled_ || type == QEvent::ShortcutOverride;
+    return true;
 }

@@ -1,22 +1,16 @@
 #pragma once
 
+#include "VirtualKeys.h"
+
 #include <QObject>
 
 #include <functional>
 
-// Windows message numbers and virtual-key codes, the terms the key handling
-// of the game is written in.
-constexpr unsigned int WM_SYSKEYDOWN = 0x0104;
-constexpr int VK_MENU = 18;
-
+// A key message as the game's handlers see it.
 struct TMessage {
     unsigned int Msg = 0;
     int WParam = 0; // the virtual-key code for key messages
 };
-
-// Translates a Qt key to the virtual-key code of the same key; 0 when it
-// has none that the game could use.
-int VirtualKeyFromQt(int qtKey);
 
 // The application-wide hook: activation of the whole application, each key
 // message before any window sees it (dialogs and the menu bar included),
@@ -41,5 +35,4 @@ protected:
 
 private:
     bool active_;
-    bool altHandled_ = true; // the last Alt press was swallowed
 };

@@ -16,17 +16,6 @@
 
 #include <ctime>
 
-namespace {
-
-constexpr int VK_ESCAPE = 27;
-constexpr int VK_SPACE = 32;
-constexpr int VK_LEFT = 37;
-constexpr int VK_UP = 38;
-constexpr int VK_RIGHT = 39;
-constexpr int VK_DOWN = 40;
-
-} // namespace
-
 TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     : View_(new TBrixelView(this)), Game_(*this, 0, settings) {
     setWindowTitle(QStringLiteral("Brixel"));
@@ -140,7 +129,7 @@ void TBrixelForm::Resume() {
 
 void TBrixelForm::FormKeyDown(int key) {
     const BrixelGameState state = Game_.State;
-    if (key == VK_ESCAPE) {
+    if (key == vk::Escape) {
         if (state == gsRunning) {
             Pause(gsPaused);
         } else if (state == gsPaused) {
@@ -152,19 +141,19 @@ void TBrixelForm::FormKeyDown(int key) {
         return;
     }
     switch (key) {
-    case VK_LEFT:
+    case vk::Left:
         Game_.MoveLeft();
         break;
-    case VK_RIGHT:
+    case vk::Right:
         Game_.MoveRight();
         break;
-    case VK_UP:
+    case vk::Up:
         Game_.Rotate();
         break;
-    case VK_DOWN:
+    case vk::Down:
         Game_.RotateBack();
         break;
-    case VK_SPACE:
+    case vk::Space:
         Game_.StepDown();
         break;
     default:
@@ -226,7 +215,7 @@ void TBrixelForm::ApplicationEventsIdle() {
 }
 
 void TBrixelForm::ApplicationEventsMessage(TMessage& message, bool& handled) {
-    if (message.Msg == WM_SYSKEYDOWN && message.WParam == VK_MENU) {
+    if (message.Msg == wm::SysKeyDown && message.WParam == vk::Menu) {
         if (Game_.State == gsRunning) {
             Game_.Drop();
         }

@@ -17,7 +17,6 @@ public:
     explicit TBrixelView(QWidget* parent = nullptr);
 
     TCanvas& Canvas() { return canvas_; }
-    const QImage& Surface() const { return surface_; }
     void SetClientSize(int width, int height);
 
     // The window's paint handler: fills the surface for a system expose.
