@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
 
 #include <atomic>
 #include <chrono>
@@ -25,15 +24,15 @@ std::atomic<long> g_allocations{0};
 
 class Window : public TCustomForm {
 public:
-    Window() : image_(MakeCanvasImage(263, 323)), canvas_(&image_) {}
+    Window() { canvas_.SetSize(263, 323); }
     TCanvas& Canvas() override { return canvas_; }
-    int ClientWidth() const override { return image_.width(); }
-    int ClientHeight() const override { return image_.height(); }
+    void Update() override {}
+    int ClientWidth() const override { return canvas_.Width(); }
+    int ClientHeight() const override { return canvas_.Height(); }
     void SetClientWidth(int) override {}
     void SetClientHeight(int) override {}
 
 private:
-    QImage image_;
     TCanvas canvas_;
 };
 

@@ -299,6 +299,8 @@ void BrixelGame::FlashFullRows() {
             pool_->Paint(Canvas());
         }
         Present();
+        // The thread sleeps next, so the shade must be on the screen now.
+        form_.Update();
         Sleep(kFlashPause);
     }
 }

@@ -32,31 +32,31 @@ constexpr int kDotsPerMeter96Dpi = 3780;
 
 } // namespace
 
-QImage MakeCanvasImage(int width, int height) {
-    QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
-    image.setDotsPerMeterX(kDotsPerMeter96Dpi);
-    image.setDotsPerMeterY(kDotsPerMeter96Dpi);
-    image.fill(Qt::white);
-    return image;
-}
-
-TCanvas::TCanvas(QImage* image) : image_(image) {}
+TCanvas::TCanvas() = default;
 
 TCanvas::~TCanvas() = default;
 
-void TCanvas::Changed(const TRect&) {}
-
-TRect TCanvas::ImageRect() const {
-    return image_ ? Rect(0, 0, image_->width(), image_->height()) : TRect{};
+void TCanvas::SetSize(int width, int height) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    image_ = QImage(width_, height_, QImage::Format_RGB32);
+    // 96 dpi, so that text painted on it has the same size whether or not a
+    // GUI application exists.
+    image_.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    image_.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    image_.fill(Qt::white);
+    bits_ = image_.isNull() ? nullptr : reinterpret_cast<QRgb*>(image_.bits());
+    stride_ = image_.isNull() ? 0 : image_.bytesPerLine() / qsizetype(sizeof(QRgb));
 }
+
+void TCanvas::Changed(const TRect&) {}
 
 void TCanvas::Fill(const TRect& r, TColor color) {
     const QRgb value = ToQRgb(color);
-    uchar* bits = image_->bits();
-    const qsizetype stride = image_->bytesPerLine();
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        std::fill(line + r.Left, line + r.Right, value);
+    const int width = r.Right - r.Left;
+    QRgb* row = Row(r.Top) + r.Left;
+    for (int y = r.Top; y < r.Bottom; ++y, row += stride_) {
+        std::fill_n(row, width, value);
     }
 }
 
@@ -108,12 +108,12 @@ void TCanvas::MoveTo(int x, int y) {
 void TCanvas::LineTo(int x, int y) {
     const TPoint from = penPos_;
     penPos_ = Point(x, y);
-    if (!image_ || (from.x == x && from.y == y)) {
+    if (image_.isNull() || (from.x == x && from.y == y)) {
         return;
     }
     // In 64 bits throughout, so that no pair of end points can overflow.
     const long long x0 = from.x, y0 = from.y, x1 = x, y1 = y;
-    const long long w = image_->width(), h = image_->height();
+    const long long w = image_.width(), h = image_.height();
     // The pixels the line may touch, its end point left out.
     const long long left = std::max(0LL, std::min(x0, x1 + (x1 < x0)));
     const long long right = std::min(w, std::max(x0 + 1, x1 + (x1 < x0)));
@@ -131,8 +131,6 @@ void TCanvas::LineTo(int x, int y) {
     }
 
     const QRgb value = ToQRgb(Pen.Color);
-    uchar* bits = image_->bits();
-    const qsizetype stride = image_->bytesPerLine();
     long long px = x0, py = y0;
     const long long dx = std::llabs(x1 - x0);
     const long long dy = -std::llabs(y1 - y0);
@@ -141,7 +139,7 @@ void TCanvas::LineTo(int x, int y) {
     long long err = dx + dy;
     while (px != x1 || py != y1) {
         if (px >= 0 && px < w && py >= 0 && py < h) {
-            reinterpret_cast<QRgb*>(bits + py * stride)[px] = value;
+            Row(int(py))[px] = value;
         } else if ((sx > 0 ? px >= w : px < 0) || (sy > 0 ? py >= h : py < 0)) {
             break; // past the image, moving away from it
         }
@@ -178,7 +176,7 @@ int TCanvas::TextHeight(const std::string&) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-    if (!image_ || image_->isNull()) {
+    if (image_.isNull()) {
         return;
     }
     const QFont& font = CurrentFont();
@@ -192,7 +190,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
         }
     }
     {
-        QPainter painter(image_);
+        QPainter painter(&image_);
         painter.setFont(font);
         painter.setPen(QColor(ToQRgb(Font.Color)));
         painter.drawText(x, y + metrics.ascent(), s);
@@ -209,7 +207,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
-    if (!image_ || !source.image_) {
+    if (image_.isNull() || source.image_.isNull()) {
         return;
     }
     // Sizes are meant to be equal; a larger side is cut to the smaller one.
@@ -229,49 +227,24 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     }
     src = Rect(dst.Left - dx, dst.Top - dy, dst.Right - dx, dst.Bottom - dy);
 
-    const uchar* from = source.image_->constBits();
-    const qsizetype fromStride = source.image_->bytesPerLine();
-    uchar* to = image_->bits();
-    const qsizetype toStride = image_->bytesPerLine();
     const std::size_t rowBytes = std::size_t(dst.Width()) * sizeof(QRgb);
     // Within one image, a copy downwards goes bottom-up so that it reads each
     // row before overwriting it.
-    const bool upwards = image_ == source.image_ && dst.Top > src.Top;
+    const bool upwards = this == &source && dst.Top > src.Top;
     for (int i = 0; i < dst.Height(); ++i) {
         const int row = upwards ? dst.Height() - 1 - i : i;
-        std::memmove(to + (dst.Top + row) * toStride + dst.Left * sizeof(QRgb),
-                     from + (src.Top + row) * fromStride + src.Left * sizeof(QRgb), rowBytes);
+        std::memmove(Row(dst.Top + row) + dst.Left, source.Row(src.Top + row) + src.Left, rowBytes);
     }
     Changed(dst);
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
-    if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) {
         return clBlack;
     }
-    return FromQRgb(reinterpret_cast<const QRgb*>(image_->constScanLine(y))[x]);
+    return FromQRgb(Row(y)[x]);
 }
 
-TBitmap::TBitmap()
-    : image_(std::make_unique<QImage>(MakeCanvasImage(0, 0))),
-      canvas_(std::make_unique<TCanvas>(image_.get())) {}
+TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() = default;
-
-int TBitmap::Width() const {
-    return width_;
-}
-int TBitmap::Height() const {
-    return height_;
-}
-void TBitmap::SetWidth(int width) {
-    SetSize(width, Height());
-}
-void TBitmap::SetHeight(int height) {
-    SetSize(Width(), height);
-}
-void TBitmap::SetSize(int width, int height) {
-    width_ = std::max(0, width);
-    height_ = std::max(0, height);
-    *image_ = MakeCanvasImage(width_, height_);
-}

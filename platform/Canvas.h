@@ -2,11 +2,12 @@
 
 #include "Types.h"
 
+#include <QImage>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class QImage;
 class QFont;
 class TBitmap;
 
@@ -36,12 +37,13 @@ struct TFont {
     TColor Color = clBlack;
 };
 
-// Drawing on a 32-bit image. Fills, outlines, lines and copies write pixels
-// directly, without antialiasing, clipped to the image; only text goes through
-// QPainter. Brush, Pen and Font keep their settings from one call to the next.
+// Drawing on a 32-bit image that the canvas owns. Fills, outlines, lines and
+// copies write pixels directly, without antialiasing, clipped to the image;
+// only text goes through QPainter. Brush, Pen and Font keep their settings
+// from one call to the next.
 class TCanvas {
 public:
-    explicit TCanvas(QImage* image = nullptr);
+    TCanvas();
     virtual ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -49,6 +51,11 @@ public:
     TBrush Brush;
     TPen Pen;
     TFont Font;
+
+    // A newly sized image is all white.
+    void SetSize(int width, int height);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
     void FillRect(const TRect& r);
     void Rectangle(int x1, int y1, int x2, int y2);
@@ -65,25 +72,36 @@ public:
     void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
 
     TColor Pixel(int x, int y) const; // clBlack outside the image
-    const QImage* Image() const { return image_; }
+    // For showing the picture; a copy of it shares the pixels, so take one
+    // with QImage::copy() if it must outlive the next drawing.
+    const QImage& Image() const { return image_; }
 
 protected:
     // Told the part of the image that a drawing call may have changed. The
-    // window's canvas uses it to show that part at once.
+    // window's canvas uses it to bring that part to the screen.
     virtual void Changed(const TRect& area);
 
 private:
-    TRect ImageRect() const;
+    TRect ImageRect() const { return Rect(0, 0, image_.width(), image_.height()); }
+    QRgb* Row(int y) const { return bits_ + y * stride_; }
     void Fill(const TRect& r, TColor color); // r already clipped
     const QFont& CurrentFont();
 
-    QImage* image_;
+    QImage image_;
+    // The pixels, taken once when the image is made: QImage::bits() checks
+    // for sharing on every call, which the fall step's many small fills and
+    // lines would pay again and again. The image is never shared while the
+    // canvas draws on it.
+    QRgb* bits_ = nullptr;
+    qsizetype stride_ = 0; // in pixels
+    int width_ = 0;
+    int height_ = 0;
     TPoint penPos_;
     std::unique_ptr<QFont> font_; // built from Font when it changes
     TFont fontBuiltFrom_;
 };
 
-// An image with its own canvas. Newly sized, it is all white.
+// A bitmap with its own canvas. Newly sized, it is all white.
 class TBitmap {
 public:
     TBitmap();
@@ -91,25 +109,15 @@ public:
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
 
-    int Width() const;
-    int Height() const;
-    void SetWidth(int width);
-    void SetHeight(int height);
-    void SetSize(int width, int height);
+    int Width() const { return canvas_.Width(); }
+    int Height() const { return canvas_.Height(); }
+    void SetWidth(int width) { SetSize(width, Height()); }
+    void SetHeight(int height) { SetSize(Width(), height); }
+    void SetSize(int width, int height) { canvas_.SetSize(width, height); }
 
-    TCanvas& Canvas() { return *canvas_; }
-    const TCanvas& Canvas() const { return *canvas_; }
-    const QImage& Image() const { return *image_; }
+    TCanvas& Canvas() { return canvas_; }
+    const TCanvas& Canvas() const { return canvas_; }
 
 private:
-    // Kept apart from the image: a bitmap with one side still 0 has no image
-    // but remembers the other side.
-    int width_ = 0;
-    int height_ = 0;
-    std::unique_ptr<QImage> image_;
-    std::unique_ptr<TCanvas> canvas_;
+    TCanvas canvas_;
 };
-
-// A white 32-bit image of the given size at 96 dpi, so that text painted on
-// it has the same size whether or not a GUI application exists.
-QImage MakeCanvasImage(int width, int height);

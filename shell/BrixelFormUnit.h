@@ -31,6 +31,7 @@ public:
 
     // The owner window the game paints to.
     TCanvas& Canvas() override { return View_->Canvas(); }
+    void Update() override { View_->Update(); }
     int ClientWidth() const override { return View_->width(); }
     int ClientHeight() const override { return View_->height(); }
     void SetClientWidth(int width) override;

@@ -2,10 +2,12 @@
 
 #include "ApplicationEvents.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #ifdef Q_OS_LINUX
 #include <dlfcn.h>
@@ -36,42 +38,73 @@ void FlushDisplay() {
 #endif
 }
 
+// Posted once per batch of copies; its number is Qt's to hand out.
+const QEvent::Type FlushEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 } // namespace
 
-TBrixelView::TBrixelView(QWidget* parent)
-    : QWidget(parent), surface_(MakeCanvasImage(0, 0)), canvas_(this, &surface_) {
+TBrixelView::TBrixelView(QWidget* parent) : QWidget(parent), canvas_(this) {
     setFocusPolicy(Qt::StrongFocus);
     // The surface covers the whole area: Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TBrixelView::SetClientSize(int width, int height) {
-    surface_ = MakeCanvasImage(width, height);
+    canvas_.SetSize(width, height);
     setFixedSize(width, height);
 }
 
-void TBrixelView::ShowNow(const TRect& area) {
-    // A copy made while answering a system expose is shown by that paint.
-    if (inPaintEvent_ || !isVisible()) {
+void TBrixelView::AddPending(const TRect& area) {
+    if (painting_ == Painting::Expose) {
         return;
     }
-    ownRepaint_ = true;
-    repaint(QRect(area.Left, area.Top, area.Width(), area.Height()));
-    ownRepaint_ = false;
+    if (IsRectEmpty(pending_)) {
+        pending_ = area;
+    } else {
+        UnionRect(pending_, pending_, area);
+    }
+    // One posted event per batch: the copies that follow before the event
+    // loop turns only widen the rectangle.
+    if (!flushPosted_ && isVisible()) {
+        flushPosted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(FlushEvent));
+    }
+}
+
+void TBrixelView::Update() {
+    if (IsRectEmpty(pending_) || !isVisible()) {
+        return;
+    }
+    ownArea_ = QRect(pending_.Left, pending_.Top, pending_.Width(), pending_.Height());
+    SetRectEmpty(pending_);
+    {
+        const QScopedValueRollback guard(painting_, Painting::OwnCopies);
+        repaint(ownArea_);
+    }
     FlushDisplay();
 }
 
+bool TBrixelView::event(QEvent* event) {
+    if (event->type() == FlushEvent) {
+        flushPosted_ = false;
+        Update();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TBrixelView::paintEvent(QPaintEvent* event) {
-    // The game's own copies are already on the surface; only an expose by
-    // the system asks the game to redraw from its frame.
-    if (!ownRepaint_ && OnPaint) {
-        inPaintEvent_ = true;
+    // Qt paints all that is dirty at once: an expose may ride along with the
+    // game's own copies.
+    const bool expose = painting_ == Painting::None ||
+                        (painting_ == Painting::OwnCopies && !ownArea_.contains(event->rect()));
+    if (expose && OnPaint) {
+        const QScopedValueRollback guard(painting_, Painting::Expose);
         OnPaint();
-        inPaintEvent_ = false;
     }
     QPainter painter(this);
     const QRect r = event->rect();
-    painter.drawImage(r, surface_, r);
+    painter.drawImage(r, canvas_.Image(), r);
 }
 
 void TBrixelView::keyPressEvent(QKeyEvent* event) {

@@ -2,14 +2,15 @@
 
 #include "Canvas.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <functional>
 
-// The main window's client area: a surface image with a canvas over it.
-// Every drawing on that canvas is shown at once, so each copy from the game
-// reaches the screen before its next step or sleep.
+// The main window's client area: a canvas whose image is the window's
+// surface. A copy from the game lands in the surface at once and widens the
+// pending region; the window brings that region to the screen once the GUI
+// thread is back in its event loop. So the fall steps of one hand-over share
+// one flush, and the worker's hand-over never waits for the display server.
 class TBrixelView : public QWidget {
     Q_OBJECT
 
@@ -18,31 +19,41 @@ public:
 
     TCanvas& Canvas() { return canvas_; }
     void SetClientSize(int width, int height);
+    // Brings the pending region to the screen now; for when the GUI thread
+    // is about to block while the picture must be seen.
+    void Update();
 
     // The window's paint handler: fills the surface for a system expose.
     std::function<void()> OnPaint;
     std::function<void(int virtualKey)> OnKeyDown;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class WindowCanvas : public TCanvas {
     public:
-        WindowCanvas(TBrixelView* view, QImage* surface) : TCanvas(surface), view_(view) {}
+        explicit WindowCanvas(TBrixelView* view) : view_(view) {}
 
     protected:
-        void Changed(const TRect& area) override { view_->ShowNow(area); }
+        void Changed(const TRect& area) override { view_->AddPending(area); }
 
     private:
         TBrixelView* view_;
     };
 
-    void ShowNow(const TRect& area);
+    // What a paint on the surface is for: copies made while answering a
+    // system expose are shown by that paint, and the game's own copies must
+    // not make the paint handler redraw the whole frame.
+    enum class Painting { None, OwnCopies, Expose };
 
-    QImage surface_;
+    void AddPending(const TRect& area);
+
     WindowCanvas canvas_;
-    bool inPaintEvent_ = false;
-    bool ownRepaint_ = false;
+    TRect pending_;            // drawn on the surface, not yet on the screen
+    bool flushPosted_ = false; // a flush event is on its way
+    Painting painting_ = Painting::None;
+    QRect ownArea_; // what the game's own copies changed, while it is being shown
 };

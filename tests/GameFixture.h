@@ -6,7 +6,6 @@
 #include "SettingsSource.h"
 
 #include <QCoreApplication>
-#include <QImage>
 #include <QThread>
 
 #include <atomic>
@@ -17,7 +16,6 @@
 // which rectangles the game copied to it.
 class RecordingCanvas : public TCanvas {
 public:
-    explicit RecordingCanvas(QImage* image) : TCanvas(image) {}
     std::vector<TRect> changes;
     std::atomic<int> offGuiThread{0}; // copies made from any other thread
 
@@ -32,14 +30,15 @@ protected:
 
 class FakeWindow : public TCustomForm {
 public:
-    FakeWindow() : image_(MakeCanvasImage(0, 0)), canvas_(&image_) {}
     TCanvas& Canvas() override { return canvas_; }
-    int ClientWidth() const override { return image_.width(); }
-    int ClientHeight() const override { return height_; }
-    void SetClientWidth(int width) override { Resize(width, height_); }
-    void SetClientHeight(int height) override { Resize(width_, height); }
+    void Update() override { ++updates; }
+    int ClientWidth() const override { return canvas_.Width(); }
+    int ClientHeight() const override { return canvas_.Height(); }
+    void SetClientWidth(int width) override { canvas_.SetSize(width, canvas_.Height()); }
+    void SetClientHeight(int height) override { canvas_.SetSize(canvas_.Width(), height); }
 
     RecordingCanvas& Recorder() { return canvas_; }
+    int updates = 0; // calls of Update
     int FullCopies(const TRect& frame) const {
         int n = 0;
         for (const TRect& r : canvas_.changes)
@@ -48,14 +47,6 @@ public:
     }
 
 private:
-    void Resize(int width, int height) {
-        width_ = width;
-        height_ = height;
-        image_ = MakeCanvasImage(width, height);
-    }
-    int width_ = 0;
-    int height_ = 0;
-    QImage image_;
     RecordingCanvas canvas_;
 };
 

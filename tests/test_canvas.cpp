@@ -53,9 +53,9 @@ void TestCanvas::fillRectExcludesRightAndBottom() {
     QVERIFY_RECT(c, Rect(0, 0, 2, 10), clWhite);
     QVERIFY_RECT(c, Rect(0, 0, 10, 3), clWhite);
     // The colour keeps its byte order: red in the low byte.
-    QCOMPARE(qRed(c.Image()->pixel(2, 3)), 255);
-    QCOMPARE(qGreen(c.Image()->pixel(2, 3)), 99);
-    QCOMPARE(qBlue(c.Image()->pixel(2, 3)), 71);
+    QCOMPARE(qRed(c.Image().pixel(2, 3)), 255);
+    QCOMPARE(qGreen(c.Image().pixel(2, 3)), 99);
+    QCOMPARE(qBlue(c.Image().pixel(2, 3)), 71);
 }
 
 void TestCanvas::fillRectClipsToBitmap() {

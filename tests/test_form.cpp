@@ -6,12 +6,14 @@
 #include "PixelHelpers.h"
 
 #include <QActionGroup>
+#include <QBackingStore>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qplatformbackingstore.h>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
@@ -110,6 +112,7 @@ private slots:
     void moreEnabledWhenNoGame();
     void styleMenu();
     void ownCopiesDoNotRepaintWholeFrame();
+    void flashShadesReachTheScreen();
     void exceptionReachesBoxAndProgramGoesOn();
     void shutdown_data();
     void shutdown();
@@ -394,18 +397,50 @@ void TestForm::styleMenu() {
 
 void TestForm::ownCopiesDoNotRepaintWholeFrame() {
     startRunning();
+    QCoreApplication::processEvents();
     int exposes = 0;
     form->View().OnPaint = [&] {
         ++exposes;
         form->FormPaint();
     };
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    form->View().installEventFilter(&counter);
+    // A tick's fall steps land in the surface at once; nothing is painted
+    // until the event loop turns, and then once for all of them.
     for (int i = 0; i < 5; ++i)
         game().FallPixel();
-    QCOMPARE(exposes, 0);
     QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
+    QCOMPARE(counter.paints, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 1);
+    QCOMPARE(exposes, 0);
     // A system expose redraws from the frame.
     form->View().update();
     QTRY_VERIFY(exposes > 0);
+}
+
+void TestForm::flashShadesReachTheScreen() {
+    startRunning();
+    PrepareRows(game(), 1);
+    QCoreApplication::processEvents();
+    // The window's backing store holds what was last painted for the
+    // screen; the pauses of the flash come before the event loop turns.
+    const QPoint view = form->View().mapTo(form.get(), QPoint(0, 0));
+    std::vector<TColor> shown;
+    game().Sleep = [&](int) {
+        const QImage screen = form->backingStore()->handle()->toImage();
+        const QRgb p = screen.pixel(view + QPoint(CellLeft(0) + 7, CellTop(19) + 7));
+        shown.push_back(RGB(qRed(p), qGreen(p), qBlue(p)));
+    };
+    game().Drop();
+    const std::vector<TColor> expected = {clWebTomato, 0xC8C8C8, 0x969696, 0x646464, 0x323232};
+    QCOMPARE(shown, expected);
 }
 
 void TestForm::exceptionReachesBoxAndProgramGoesOn() {

@@ -582,13 +582,19 @@ void TestGame::removeRows() {
     fx.game.NewGame();
     PrepareRows(fx.game, rows);
     fx.form.Recorder().changes.clear();
-    // Each pause shows one picture; read the flashing cell in column 0.
+    // Each pause shows one picture, brought to the screen before the thread
+    // sleeps; read the flashing cell in column 0.
     std::vector<TColor> shown;
-    fx.onSleep = [&] { shown.push_back(fx.form.Canvas().Pixel(CellLeft(0) + 7, CellTop(19) + 7)); };
+    std::vector<int> updates;
+    fx.onSleep = [&] {
+        shown.push_back(fx.form.Canvas().Pixel(CellLeft(0) + 7, CellTop(19) + 7));
+        updates.push_back(fx.form.updates);
+    };
     fx.game.Drop();
     QCOMPARE(fx.sleeps, std::vector<int>(5, 50));
     const std::vector<TColor> expected = {clWebTomato, 0xC8C8C8, 0x969696, 0x646464, 0x323232};
     QCOMPARE(shown, expected);
+    QCOMPARE(updates, std::vector<int>({1, 2, 3, 4, 5}));
     QCOMPARE(fx.form.FullCopies(BrixelGame::FrameRect()), 6);
     QCOMPARE(fx.game.Lines(), rows);
     QCOMPARE(fx.game.Score(), points);
