@@ -3,6 +3,7 @@
 #include "BrixelPool.h"
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -49,14 +50,6 @@ constexpr TColor kColors[BrixelFigure::kKinds] = {
     clWebMediumTurquoise, clWebLimeGreen,  clCream,         clNavy,
 };
 
-void GrowTo(TRect& bounds, const TRect& face) {
-    if (IsRectEmpty(bounds)) {
-        bounds = face;
-    } else {
-        UnionRect(bounds, bounds, face);
-    }
-}
-
 } // namespace
 
 BrixelFigure::BrixelFigure(TRandom& random) {
@@ -82,6 +75,19 @@ void BrixelFigure::MakeShape(int kind) {
                 shape_[x][y][r] = kShapes[kind][r][y][x] == '#' ? 1 : 0;
             }
         }
+        // Every rotation of every kind has exactly four cells.
+        int n = 0;
+        TRect& box = boxes_[r];
+        box = Rect(4, 4, 0, 0);
+        for (int x = 0; x < 4; ++x) {
+            for (int y = 0; y < 4; ++y) {
+                if (shape_[x][y][r] == 1) {
+                    cells_[r][n++] = Point(x, y);
+                    box = Rect(std::min(box.Left, x), std::min(box.Top, y),
+                               std::max(box.Right, x + 1), std::max(box.Bottom, y + 1));
+                }
+            }
+        }
     }
     kind_ = kind;
     color_ = kColors[kind];
@@ -95,26 +101,30 @@ bool BrixelFigure::Filled(int x, int y, int rotation) const {
     return shape_[x][y][rotation] == 1;
 }
 
-template <typename CellFn> void BrixelFigure::ForEachCell(CellFn&& fn) const {
-    for (int x = 0; x < 4; ++x) {
-        for (int y = 0; y < 4; ++y) {
-            if (shape_[x][y][rotation_] == 1) {
-                fn(x, y);
-            }
-        }
+const BrixelFigure::CellList& BrixelFigure::Cells(int rotation) const {
+    if (rotation < 0 || rotation > 3) {
+        throw ERangeError("Figure rotation out of range: " + std::to_string(rotation));
     }
+    return cells_[rotation];
+}
+
+TRect BrixelFigure::FacesRect() const {
+    // The bounding rectangle of the four faces, from the box cells they
+    // span; the same as growing it face by face.
+    const TRect& box = boxes_[rotation_];
+    return Rect(CellLeft(Column + box.Left), CellTop(Row + box.Top) + offset_,
+                CellLeft(Column + box.Right - 1) + kFaceSize,
+                CellTop(Row + box.Bottom - 1) + offset_ + kFaceSize);
 }
 
 void BrixelFigure::Paint(TCanvas& canvas) {
-    SetRectEmpty(paintRect_);
+    paintRect_ = FacesRect();
     canvas.Brush.Style = bsSolid;
     canvas.Brush.Color = color_;
     ForEachCell([&](int x, int y) {
         const int left = CellLeft(Column + x);
         const int top = CellTop(Row + y) + offset_;
-        const TRect face = Bounds(left, top, kFaceSize, kFaceSize);
-        GrowTo(paintRect_, face);
-        canvas.FillRect(face);
+        canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
         PaintBevel(left, top, canvas, color_);
     });
 }
@@ -122,14 +132,12 @@ void BrixelFigure::Paint(TCanvas& canvas) {
 void BrixelFigure::Erase(TCanvas& canvas, bool stripes) {
     // Back to what the board paints under an empty cell: the stripe colour
     // in the even columns of the striped look, black everywhere else.
-    SetRectEmpty(eraseRect_);
+    eraseRect_ = FacesRect();
     canvas.Brush.Style = bsSolid;
     ForEachCell([&](int x, int y) {
-        const TRect face =
-            Bounds(CellLeft(Column + x), CellTop(Row + y) + offset_, kFaceSize, kFaceSize);
-        GrowTo(eraseRect_, face);
         canvas.Brush.Color = stripes && (Column + x) % 2 == 0 ? kStripeColor : clBlack;
-        canvas.FillRect(face);
+        canvas.FillRect(
+            Bounds(CellLeft(Column + x), CellTop(Row + y) + offset_, kFaceSize, kFaceSize));
     });
 }
 

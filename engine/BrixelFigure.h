@@ -37,6 +37,10 @@ public:
 
     const ShapeTable& Shape() const { return shape_; }
     bool Filled(int x, int y, int rotation) const; // throws ERangeError for a bad index
+    // The four filled box cells of a rotation, as (x, y), in the order x
+    // then y; throws ERangeError for a bad rotation.
+    using CellList = std::array<TPoint, 4>;
+    const CellList& Cells(int rotation) const;
     int Kind() const { return kind_; }
     int Rotation() const { return rotation_; }
     int Offset() const { return offset_; }
@@ -45,10 +49,17 @@ public:
     const TRect& PaintRect() const { return paintRect_; }
 
 private:
+    TRect FacesRect() const;
     // Calls fn(x, y) for each filled box cell of the current rotation.
-    template <typename CellFn> void ForEachCell(CellFn&& fn) const;
+    template <typename CellFn> void ForEachCell(CellFn&& fn) const {
+        for (const TPoint& cell : cells_[rotation_]) {
+            fn(cell.x, cell.y);
+        }
+    }
 
     ShapeTable shape_{};
+    std::array<CellList, 4> cells_{}; // from shape_, for the many place tests and paints
+    std::array<TRect, 4> boxes_{};    // the box cells the four span, right and bottom exclusive
     TRect eraseRect_{};
     TRect paintRect_{};
     int kind_ = 0;

@@ -137,21 +137,17 @@ void BrixelPool::PaintStripes(TCanvas& canvas) const {
 }
 
 bool BrixelPool::FitsTurned(int column, int row, int rotation, const BrixelFigure& figure) const {
-    for (int x = 0; x < 4; ++x) {
-        for (int y = 0; y < 4; ++y) {
-            if (!figure.Filled(x, y, rotation)) {
-                continue;
-            }
-            // Bounds are tested before the cell is read; only filled box cells
-            // count, so an empty part of the box may hang outside the board.
-            const long long c = static_cast<long long>(column) + x;
-            const long long r = static_cast<long long>(row) + y;
-            if (r < 0 || r >= Rows || c < 0 || c >= Columns) {
-                return false;
-            }
-            if (Cell(int(c), int(r))) {
-                return false;
-            }
+    for (const TPoint& cell : figure.Cells(rotation)) {
+        // Bounds are tested before the cell is read; only filled box cells
+        // count, so an empty part of the box may hang outside the board.
+        const long long c = static_cast<long long>(column) + cell.x;
+        const long long r = static_cast<long long>(row) + cell.y;
+        if (r < 0 || r >= Rows || c < 0 || c >= Columns) {
+            return false;
+        }
+        // Tested every fall step: read the cell without a second range check.
+        if (cells_[std::size_t(c) * std::size_t(Rows) + std::size_t(r)]) {
+            return false;
         }
     }
     return true;

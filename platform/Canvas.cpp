@@ -30,6 +30,54 @@ int PointsToPixels(int points) {
 
 constexpr int kDotsPerMeter96Dpi = 3780;
 
+// Writes four pixels at once.
+inline void PutQuad(QRgb* p, const QRgb (&quad)[4]) {
+    std::memcpy(p, quad, sizeof quad);
+}
+
+// One row of pixels. A fall step's rows are short (a face's is 15 pixels):
+// four pixels a move, the moves overlapping where the width is not a
+// multiple of four, costs less than a general fill finding its way.
+inline void FillRow(QRgb* row, int width, QRgb value) {
+    if (width < 4) {
+        std::fill_n(row, width, value);
+        return;
+    }
+    const QRgb quad[4] = {value, value, value, value};
+    for (int x = 0; x < width - 4; x += 4) {
+        PutQuad(row + x, quad);
+    }
+    PutQuad(row + width - 4, quad);
+}
+
+// Rows from one image to another. A fall step copies a few dozen short rows,
+// for which memcpy's dispatch costs more than the pixels: rows of up to 32
+// pixels move four pixels at a time, the moves overlapping where the width is
+// not a multiple of four; wider rows, as in a whole-frame copy, go to memcpy.
+void CopyRows(QRgb* to, qsizetype toStride, const QRgb* from, qsizetype fromStride, int width,
+              int rows) {
+    const auto move = [](QRgb* t, const QRgb* f) { std::memcpy(t, f, 4 * sizeof(QRgb)); };
+    if (width < 4 || width > 32) {
+        for (int i = 0; i < rows; ++i, to += toStride, from += fromStride) {
+            std::memcpy(to, from, std::size_t(width) * sizeof(QRgb));
+        }
+    } else if (width <= 16) {
+        for (int i = 0; i < rows; ++i, to += toStride, from += fromStride) {
+            move(to, from);
+            move(to + 4, from + 4);
+            move(to + width - 8, from + width - 8);
+            move(to + width - 4, from + width - 4);
+        }
+    } else {
+        for (int i = 0; i < rows; ++i, to += toStride, from += fromStride) {
+            for (int x = 0; x < 16; x += 4) {
+                move(to + x, from + x);
+                move(to + width - 16 + x, from + width - 16 + x);
+            }
+        }
+    }
+}
+
 } // namespace
 
 TCanvas::TCanvas() = default;
@@ -47,6 +95,7 @@ void TCanvas::SetSize(int width, int height) {
     image_.fill(Qt::white);
     bits_ = image_.isNull() ? nullptr : reinterpret_cast<QRgb*>(image_.bits());
     stride_ = image_.isNull() ? 0 : image_.bytesPerLine() / qsizetype(sizeof(QRgb));
+    imageRect_ = image_.isNull() ? TRect{} : Rect(0, 0, image_.width(), image_.height());
 }
 
 void TCanvas::Changed(const TRect&) {}
@@ -54,9 +103,37 @@ void TCanvas::Changed(const TRect&) {}
 void TCanvas::Fill(const TRect& r, TColor color) {
     const QRgb value = ToQRgb(color);
     const int width = r.Right - r.Left;
+    const qsizetype stride = stride_;
     QRgb* row = Row(r.Top) + r.Left;
-    for (int y = r.Top; y < r.Bottom; ++y, row += stride_) {
-        std::fill_n(row, width, value);
+    QRgb* const end = Row(r.Bottom) + r.Left;
+    // As in FillRow, but with the moves for the width chosen once per call
+    // rather than found again on every row.
+    const QRgb quad[4] = {value, value, value, value};
+    const auto put = [&quad](QRgb* p) { PutQuad(p, quad); };
+    if (width == 1) {
+        for (; row != end; row += stride) {
+            *row = value;
+        }
+    } else if (width < 4) {
+        for (; row != end; row += stride) {
+            std::fill_n(row, width, value);
+        }
+    } else if (width <= 8) {
+        for (; row != end; row += stride) {
+            put(row);
+            put(row + width - 4);
+        }
+    } else if (width <= 16) {
+        for (; row != end; row += stride) {
+            put(row);
+            put(row + 4);
+            put(row + width - 8);
+            put(row + width - 4);
+        }
+    } else {
+        for (; row != end; row += stride) {
+            FillRow(row, width, value);
+        }
     }
 }
 
@@ -101,19 +178,58 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     Changed(IntersectRect(whole, bounds));
 }
 
-void TCanvas::MoveTo(int x, int y) {
-    penPos_ = Point(x, y);
-}
-
 void TCanvas::LineTo(int x, int y) {
     const TPoint from = penPos_;
     penPos_ = Point(x, y);
-    if (image_.isNull() || (from.x == x && from.y == y)) {
+    // Every line of the game is a row or a column, sixteen for each cell of
+    // a falling figure, so those are written here directly: the pixels from
+    // the start up to the end point, which is left out. In 64 bits, so that
+    // no pair of end points overflows.
+    long long left, top, right, bottom;
+    if (from.y == y) {
+        if (from.x == x) {
+            return;
+        }
+        left = x < from.x ? x + 1LL : from.x;
+        right = x < from.x ? from.x + 1LL : x;
+        top = y;
+        bottom = y + 1LL;
+    } else if (from.x == x) {
+        left = x;
+        right = x + 1LL;
+        top = y < from.y ? y + 1LL : from.y;
+        bottom = y < from.y ? from.y + 1LL : y;
+    } else {
+        SlantedLine(from, x, y);
         return;
     }
-    // In 64 bits throughout, so that no pair of end points can overflow.
+    left = std::max(left, 0LL);
+    top = std::max(top, 0LL);
+    right = std::min(right, static_cast<long long>(imageRect_.Right));
+    bottom = std::min(bottom, static_cast<long long>(imageRect_.Bottom));
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const TRect span = Rect(int(left), int(top), int(right), int(bottom));
+    const QRgb value = ToQRgb(Pen.Color);
+    QRgb* p = Row(span.Top) + span.Left;
+    if (span.Bottom - span.Top == 1) {
+        FillRow(p, span.Right - span.Left, value);
+    } else {
+        const qsizetype stride = stride_;
+        for (QRgb* const end = p + (span.Bottom - span.Top) * stride; p != end; p += stride) {
+            *p = value;
+        }
+    }
+    Changed(span);
+}
+
+void TCanvas::SlantedLine(TPoint from, int x, int y) {
+    if (!bits_) {
+        return;
+    }
     const long long x0 = from.x, y0 = from.y, x1 = x, y1 = y;
-    const long long w = image_.width(), h = image_.height();
+    const long long w = imageRect_.Right, h = imageRect_.Bottom;
     // The pixels the line may touch, its end point left out.
     const long long left = std::max(0LL, std::min(x0, x1 + (x1 < x0)));
     const long long right = std::min(w, std::max(x0 + 1, x1 + (x1 < x0)));
@@ -123,12 +239,6 @@ void TCanvas::LineTo(int x, int y) {
         return;
     }
     const TRect span = Rect(int(left), int(top), int(right), int(bottom));
-    // Every bevel of a face is a straight line: draw those as fills.
-    if (y0 == y1 || x0 == x1) {
-        Fill(span, Pen.Color);
-        Changed(span);
-        return;
-    }
 
     const QRgb value = ToQRgb(Pen.Color);
     long long px = x0, py = y0;
@@ -176,7 +286,7 @@ int TCanvas::TextHeight(const std::string&) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-    if (image_.isNull()) {
+    if (!bits_) {
         return;
     }
     const QFont& font = CurrentFont();
@@ -207,7 +317,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
-    if (image_.isNull() || source.image_.isNull()) {
+    if (!bits_ || !source.bits_) {
         return;
     }
     // Sizes are meant to be equal; a larger side is cut to the smaller one.
@@ -227,19 +337,25 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     }
     src = Rect(dst.Left - dx, dst.Top - dy, dst.Right - dx, dst.Bottom - dy);
 
-    const std::size_t rowBytes = std::size_t(dst.Width()) * sizeof(QRgb);
-    // Within one image, a copy downwards goes bottom-up so that it reads each
-    // row before overwriting it.
-    const bool upwards = this == &source && dst.Top > src.Top;
-    for (int i = 0; i < dst.Height(); ++i) {
-        const int row = upwards ? dst.Height() - 1 - i : i;
-        std::memmove(Row(dst.Top + row) + dst.Left, source.Row(src.Top + row) + src.Left, rowBytes);
+    const int columns = dst.Width();
+    if (this == &source) {
+        // Within one image, a copy downwards goes bottom-up so that it reads
+        // each row before overwriting it.
+        const bool upwards = dst.Top > src.Top;
+        for (int i = 0; i < dst.Height(); ++i) {
+            const int row = upwards ? dst.Height() - 1 - i : i;
+            std::memmove(Row(dst.Top + row) + dst.Left, source.Row(src.Top + row) + src.Left,
+                         std::size_t(columns) * sizeof(QRgb));
+        }
+    } else {
+        CopyRows(Row(dst.Top) + dst.Left, stride_, source.Row(src.Top) + src.Left, source.stride_,
+                 columns, dst.Height());
     }
     Changed(dst);
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) {
+    if (x < 0 || y < 0 || x >= imageRect_.Right || y >= imageRect_.Bottom) {
         return clBlack;
     }
     return FromQRgb(Row(y)[x]);

@@ -60,7 +60,7 @@ public:
     void FillRect(const TRect& r);
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
-    void MoveTo(int x, int y);
+    void MoveTo(int x, int y) { penPos_ = Point(x, y); }
     void LineTo(int x, int y); // the end point itself is not drawn
     TPoint PenPos() const { return penPos_; }
 
@@ -82,9 +82,10 @@ protected:
     virtual void Changed(const TRect& area);
 
 private:
-    TRect ImageRect() const { return Rect(0, 0, image_.width(), image_.height()); }
+    const TRect& ImageRect() const { return imageRect_; }
     QRgb* Row(int y) const { return bits_ + y * stride_; }
-    void Fill(const TRect& r, TColor color); // r already clipped
+    void Fill(const TRect& r, TColor color);     // r already clipped
+    void SlantedLine(TPoint from, int x, int y); // neither a row nor a column
     const QFont& CurrentFont();
 
     QImage image_;
@@ -94,6 +95,7 @@ private:
     // canvas draws on it.
     QRgb* bits_ = nullptr;
     qsizetype stride_ = 0; // in pixels
+    TRect imageRect_;      // the image's own pixels, for clipping
     int width_ = 0;
     int height_ = 0;
     TPoint penPos_;

@@ -25,6 +25,7 @@ private slots:
     void textOutFillsCellOnlyWithSolidBrush();
     void copyRectAndDraw();
     void copyRectClipsBothSides();
+    void everyWidthCoversExactlyItsPixels();
     void copyWithinOneCanvas_data();
     void copyWithinOneCanvas();
     void farDiagonalLine();
@@ -273,6 +274,37 @@ void TestCanvas::copyRectClipsBothSides() {
     QVERIFY_RECT(target.Canvas(), Rect(0, 3, 3, 6), clBlack);
     QVERIFY_RECT(target.Canvas(), Rect(3, 3, 6, 6), clWhite);
     QVERIFY_RECT(target.Canvas(), Rect(0, 0, 6, 3), clWhite);
+}
+
+void TestCanvas::everyWidthCoversExactlyItsPixels() {
+    // Fills, lines and copies move several pixels at a time, with moves
+    // chosen by width: each width must cover its pixels and nothing beside
+    // them, whatever the width's remainder.
+    for (int width = 1; width <= 70; ++width) {
+        const TRect inside = Bounds(3, 2, width, 3);
+        TBitmap filled;
+        filled.SetSize(80, 8);
+        TCanvas& c = filled.Canvas();
+        c.Brush.Color = clWebTomato;
+        c.FillRect(inside);
+        c.Pen.Color = clWebGold;
+        c.MoveTo(3, 6);
+        c.LineTo(3 + width, 6);
+        TBitmap copied;
+        copied.SetSize(80, 8);
+        copied.Canvas().CopyRect(inside, c, inside);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const bool in = x >= inside.Left && x < inside.Right;
+                const bool block = in && y >= inside.Top && y < inside.Bottom;
+                const TColor fill = block ? clWebTomato : y == 6 && in ? clWebGold : clWhite;
+                QVERIFY2(c.Pixel(x, y) == fill &&
+                             copied.Canvas().Pixel(x, y) == (block ? clWebTomato : clWhite),
+                         qPrintable(
+                             QStringLiteral("width %1, pixel (%2, %3)").arg(width).arg(x).arg(y)));
+            }
+        }
+    }
 }
 
 void TestCanvas::copyWithinOneCanvas_data() {
