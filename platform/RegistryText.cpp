@@ -211,29 +211,21 @@ bool ParseData(std::string_view data, LineValue& line) {
     return true;
 }
 
-// One value line without its line ending.
-std::optional<LineValue> ParseValueLine(std::string_view text, std::string& name) {
+// One value line, without its line ending, whose name is known to take its
+// first `nameEnd` bytes.
+std::optional<LineValue> ParseAfterName(std::string_view text, std::size_t nameEnd) {
     if (!IsParsable(text)) {
         return std::nullopt;
     }
     const std::string_view t = TrimmedRight(text);
-    std::size_t pos = 0;
-    if (t.starts_with('@')) {
-        pos = 1; // the key's default value, which has an empty name
-        name.clear();
-    } else if (auto quoted = ParseQuoted(t, pos)) {
-        name = std::move(*quoted);
-    } else {
-        return std::nullopt;
-    }
-    if (pos >= t.size() || t[pos] != '=') {
+    if (nameEnd >= t.size() || t[nameEnd] != '=') {
         return std::nullopt;
     }
     LineValue line;
-    if (!ParseData(t.substr(pos + 1), line)) {
+    if (!ParseData(t.substr(nameEnd + 1), line)) {
         return std::nullopt;
     }
-    line.dataBegin = pos + 1;
+    line.dataBegin = nameEnd + 1;
     return line;
 }
 
@@ -270,7 +262,7 @@ std::optional<RegistryText> RegistryText::Parse(std::string bytes, std::string_v
 }
 
 // One pass that looks only at lines starting with '[': a file of any other
-// lines, however many, costs a byte comparison per byte.
+// lines, however many, costs a byte comparison or two per byte.
 void RegistryText::Index() {
     enum class Section { NotParsed, Own, Below, Other };
     auto classify = [this](std::string_view text) {
@@ -305,6 +297,11 @@ void RegistryText::Index() {
         if (p[i] != '[' || p[i - 1] != '\n') {
             continue;
         }
+        // Outside the key, only its own section and those below it count, and
+        // they start with its path: any other line is passed over unparsed.
+        if (!inKey && !StartsWithIgnoreCase(std::string_view(p + i + 1, n - i - 1), loweredKey_)) {
+            continue;
+        }
         std::size_t textEnd = bytes_.find('\n', i);
         std::size_t next = textEnd == std::string::npos ? n : textEnd + 1;
         if (textEnd == std::string::npos) {
@@ -329,29 +326,34 @@ void RegistryText::Index() {
 }
 
 // Walks the key's sections from the end, so the last well-formed line wins
-// and the search usually stops at once. Only lines that start with the
-// value's quoted name are parsed.
+// and the search usually stops at once. A line is parsed only when it starts
+// with the value's quoted name (or "@" for the nameless value), which a
+// byte comparison or two rules out for every other line.
 std::optional<RegistryText::Found> RegistryText::FindLine(std::string_view name) const {
     const std::string quoted = Quoted(name);
+    const char second = Lower(quoted[1]);
+    const bool nameless = name.empty();
     const char* p = bytes_.data();
-    std::string lineName;
     for (auto r = sections_.rbegin(); r != sections_.rend(); ++r) {
         for (std::size_t i = r->end; i-- > r->begin;) {
-            if ((p[i] != '"' && p[i] != '@') || (i > r->begin && p[i - 1] != '\n')) {
+            const char c = p[i];
+            if ((c != '"' && !(nameless && c == '@')) || (i > r->begin && p[i - 1] != '\n')) {
                 continue;
             }
             const std::string_view rest(p + i, r->end - i);
-            const bool candidate = name.empty() ? rest.starts_with('@') || rest.starts_with("\"\"")
-                                                : StartsWithIgnoreCase(rest, quoted);
-            if (!candidate) {
-                continue;
+            std::size_t nameEnd = 1;
+            if (c == '"') {
+                if (rest.size() < quoted.size() || Lower(rest[1]) != second ||
+                    !StartsWithIgnoreCase(rest, quoted)) {
+                    continue;
+                }
+                nameEnd = quoted.size();
             }
-            std::size_t textEnd = std::min(rest.find('\n'), rest.size());
-            if (textEnd < rest.size() && textEnd > 0 && rest[textEnd - 1] == '\r') {
+            std::size_t textEnd = std::min(rest.find('\n', nameEnd), rest.size());
+            if (textEnd < rest.size() && rest[textEnd - 1] == '\r') {
                 --textEnd;
             }
-            const auto line = ParseValueLine(rest.substr(0, textEnd), lineName);
-            if (line && EqualsIgnoreCase(lineName, name)) {
+            if (const auto line = ParseAfterName(rest.substr(0, textEnd), nameEnd)) {
                 return Found{i + line->dataBegin, i + textEnd, line->value, line->deleted};
             }
         }
