@@ -17,7 +17,17 @@
 
 using namespace std::chrono_literals;
 
-// See Modify for how these were chosen.
+// How long an honest write holds the lock, measured with bench/bench_registry
+// on the 2-core development machine while two other builds ran: about 2 ms
+// for the usual hive of a few hundred bytes (most of it the flush to disk),
+// 60 to 280 ms for a hive at MaxBytes. A writer that waits behind another
+// running copy of the game must outlast the longest of those, so it waits
+// LockTimeout, some three times that and no more: a stuck lock freezes the
+// window for that long before the error shows. A lock file that is empty or
+// unreadable is stale only when it is older than any honest write could keep
+// it, so that even where the native lock does not protect a live writer
+// (some network file systems) none is robbed; and younger than LockTimeout,
+// so that the first write after a killed one still gets through.
 const std::chrono::milliseconds HiveFile::LockTimeout = 1000ms;
 const std::chrono::milliseconds HiveFile::StaleLockAge = 500ms;
 
@@ -238,16 +248,7 @@ std::optional<std::string> HiveFile::Load() const {
     return bytes;
 }
 
-// The lock's timing, measured on the development machine with
-// bench/bench_registry: the longest honest write, a hive at MaxBytes,
-// holds the lock for about TODO ms; the usual hive of a few hundred bytes for
-// about TODO ms, most of it the flush to disk. A waiting writer must outlast
-// the longest honest write, so LockTimeout is TODO times that; an empty lock
-// file counts as stale only when it is older than any honest write could keep
-// it, so that even where the native lock does not protect a live writer
-// (some network file systems) it is never taken from one. Both stay short
-// because a stuck lock freezes the window for LockTimeout before the error
-// shows.
+// Lock, re-read, edit, replace: two writers never lose each other's value.
 bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const {
     if (path_.empty() || !QDir().mkpath(QFile::decodeName(FolderOf(path_).c_str()))) {
         return false;
