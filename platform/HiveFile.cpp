@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,6 @@
 #include "RegistryText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
