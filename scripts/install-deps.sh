@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format-14
+  g++-mingw-w64-x86-64-win32 wine64
 )
 
 missing=()

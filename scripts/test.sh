@@ -31,6 +31,10 @@ scripts/validate-desktop-files.sh
 echo "== the real program under Xvfb"
 QT_QPA_PLATFORM=xcb scripts/e2e.sh build/shell/brixel
 
+echo "== settings store: the text model fuzzed, the Windows registry under Wine"
+scripts/fuzz-registry-text.sh 60
+scripts/test-registry-wine.sh
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_SANITIZE=address
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \

@@ -2,7 +2,9 @@
 
 #include "Registry.h"
 
-#include <exception>
+#ifndef _WIN32
+#include "SettingsFile.h"
+#endif
 
 namespace {
 
@@ -12,13 +14,21 @@ constexpr char LinesValue[] = "Lines";
 constexpr int DefaultBeginLevel = 0;
 constexpr int DefaultLinesPerLevel = 10;
 
+// The accessor asks for all access, for reading too, so an account that may
+// only read the key gets the defaults.
+TRegistry Registry() {
+#ifdef _WIN32
+    return TRegistry();
+#else
+    return TRegistry(SettingsFileName());
+#endif
+}
+
 } // namespace
 
 int RegInfo::ReadSetting(const std::string& name, int defaultValue) {
     int result = defaultValue;
-    // Reading asks for all access too, so an account that may only read the
-    // key gets the defaults.
-    TRegistry registry(KEY_ALL_ACCESS);
+    TRegistry registry = Registry();
     registry.RootKey = HKEY_LOCAL_MACHINE;
     if (registry.OpenKey(BrixelKey, false)) {
         try {
@@ -31,11 +41,13 @@ int RegInfo::ReadSetting(const std::string& name, int defaultValue) {
 }
 
 void RegInfo::WriteSetting(const std::string& name, int value) {
-    TRegistry registry(KEY_ALL_ACCESS);
+    TRegistry registry = Registry();
     registry.RootKey = HKEY_LOCAL_MACHINE;
-    if (registry.OpenKey(BrixelKey, true)) {
-        registry.WriteInteger(name, value);
-    }
+    // A key that can be neither opened nor created leaves the accessor
+    // without one, and the write then fails as any failed write does: the
+    // caller must not take the setting for stored.
+    registry.OpenKey(BrixelKey, true);
+    registry.WriteInteger(name, value);
 }
 
 int RegInfo::ReadBeginLevel() {

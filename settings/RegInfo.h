@@ -11,9 +11,9 @@ public:
     // The default when the key cannot be opened with all access or the value
     // is missing or not a 32-bit integer; never creates the key.
     int ReadSetting(const std::string& name, int defaultValue);
-    // Creates the key when missing. Nothing happens when the key can be
-    // neither opened nor created with all access; a failure after that throws
-    // ERegistryException "Failed to set data for '<name>'".
+    // Creates the key when missing. Throws ERegistryException "Failed to set
+    // data for '<name>'" when the key can be neither opened nor created with
+    // all access, or the value cannot be stored.
     void WriteSetting(const std::string& name, int value);
 
     int ReadBeginLevel();

@@ -393,18 +393,30 @@ void TestDialogs::optionsTabOrder() {
 
 void TestDialogs::optionsWriteFailure_data() {
     QTest::addColumn<QByteArray>("hive");
+    QTest::addColumn<bool>("underFile");
     QTest::addColumn<QStringList>("shown");
-    // The first write fails; the second is not tried.
+    // The first write fails; the second is not tried. A key that cannot be
+    // opened or created fails the same way: OK must never pass for saved.
     QTest::newRow("key exists, value cannot be stored")
-        << Settings(3, 20) << QStringList{"Failed to set data for 'BeginLine'"};
-    QTest::newRow("key cannot be created: skipped silently")
-        << QByteArray("REGEDIT4\r\n\r\n") << QStringList{};
+        << Settings(3, 20) << false << QStringList{"Failed to set data for 'BeginLine'"};
+    QTest::newRow("key cannot be created") << QByteArray("REGEDIT4\r\n\r\n") << false
+                                           << QStringList{"Failed to set data for 'BeginLine'"};
+    QTest::newRow("settings location under a regular file")
+        << QByteArray() << true << QStringList{"Failed to set data for 'BeginLine'"};
 }
 
 void TestDialogs::optionsWriteFailure() {
     QFETCH(QByteArray, hive);
+    QFETCH(bool, underFile);
     QFETCH(QStringList, shown);
     writeHive(hive);
+    if (underFile) {
+        // No folder can be made there, for root neither.
+        const QString blocker = dir->filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        qputenv("BRIXEL_REGISTRY_FILE", QFile::encodeName(blocker + "/registry.reg"));
+    }
     QStringList messages;
     Application()->ExceptionShown = [&](const QString& m) { messages << m; };
     TOptionsForm form;
@@ -417,11 +429,7 @@ void TestDialogs::optionsWriteFailure() {
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Accepted));
     lock.unlock();
-    if (shown.isEmpty()) {
-        QTest::qWait(100);
-    } else {
-        QTRY_COMPARE(messages.size(), shown.size());
-    }
+    QTRY_COMPARE(messages.size(), shown.size());
     QCOMPARE(messages, shown);
     QCOMPARE(readHive(), hive);
 }

@@ -1,6 +1,9 @@
 #include "Exceptions.h"
+#include "HiveFile.h"
 #include "RegInfo.h"
 #include "Registry.h"
+#include "RegistryText.h"
+#include "SettingsFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,13 +18,21 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <grp.h>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-// The key with two good values; most tables start from it.
+const std::string BrixelKey = "HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel";
+const std::string OtherKey = "HKEY_LOCAL_MACHINE\\Software\\Other";
+
+// The key's section; most tables start from it.
 const QByteArray Brixel = R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]
@@ -58,6 +69,109 @@ template <std::size_t N> QByteArray Bytes(const char (&text)[N]) {
     return QByteArray(text, static_cast<qsizetype>(N - 1));
 }
 
+std::optional<RegistryText> Text(const QByteArray& bytes, const std::string& key = BrixelKey) {
+    return RegistryText::Parse(bytes.toStdString(), key);
+}
+
+// What the text holds for one value: its number, "text" for another type, or
+// "-" when it is missing.
+QString Lookup(const RegistryText& text, const char* name) {
+    const auto value = text.Find(name);
+    if (!value) {
+        return QStringLiteral("-");
+    }
+    return value->isDword ? QString::number(static_cast<int>(value->dword))
+                          : QStringLiteral("text");
+}
+
+// Everything a write must leave as it was in another key.
+QString OtherKeyView(const QByteArray& bytes) {
+    const auto text = Text(bytes, OtherKey);
+    if (!text) {
+        return QStringLiteral("no hive");
+    }
+    return QStringLiteral("%1 A=%2 Lines=%3")
+        .arg(text->KeyExists())
+        .arg(Lookup(*text, "A"), Lookup(*text, "Lines"));
+}
+
+// File permissions do not bind root, and CI runs as root: there the body
+// runs in a child process with the rights of the unprivileged "nobody"
+// account, which must own the files it is given. Returns the body's result,
+// or 100 and up when the child could not run it.
+constexpr uid_t Nobody = 65534;
+
+int AsOrdinaryUser(const std::function<int()>& body) {
+    if (::geteuid() != 0) {
+        return body();
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+            ::_exit(100);
+        }
+        int result = 101;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return 102;
+    }
+    return WEXITSTATUS(status);
+}
+
+void GiveToOrdinaryUser(const QString& path) {
+    if (::geteuid() != 0) {
+        return;
+    }
+    QVERIFY(::lchown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
+    if (QFileInfo(path).isDir()) {
+        for (const QString& entry : Entries(path)) {
+            GiveToOrdinaryUser(QDir(path).filePath(entry));
+        }
+    }
+}
+
+// Moves a file's modification time into the past, as if it had been left
+// there that long ago.
+void Age(const QString& path, int seconds) {
+    struct timeval times[2] = {};
+    ::gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    QVERIFY(::utimes(QFile::encodeName(path).constData(), times) == 0);
+}
+
+// Sets or, for a null value, removes an environment variable until the end
+// of the scope.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const QByteArray& value)
+        : name_(name), saved_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
+        Set(value);
+    }
+    ~EnvironmentVariable() { Set(wasSet_ ? saved_ : QByteArray()); }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    void Set(const QByteArray& value) {
+        if (value.isNull()) {
+            qunsetenv(name_);
+        } else {
+            qputenv(name_, value);
+        }
+    }
+    const char* name_;
+    QByteArray saved_;
+    bool wasSet_;
+};
+
 } // namespace
 
 class TestRegistry : public QObject {
@@ -68,22 +182,31 @@ private slots:
     void init();
     void cleanup();
 
-    void readsDefaultsWithoutKey_data();
-    void readsDefaultsWithoutKey();
-    void readsStoredValues_data();
-    void readsStoredValues();
-    void malformedValueLines_data();
-    void malformedValueLines();
+    // The text model, bytes in and bytes out.
+    void textFindsValues_data();
+    void textFindsValues();
+    void textRejectsWhatIsNotAHive();
+    void textMalformedValueLines_data();
+    void textMalformedValueLines();
+    void textWriteChangesOnlyThatValue_data();
+    void textWriteChangesOnlyThatValue();
+
+    // The store through RegInfo and the file.
+    void readsWithoutCreatingAnything_data();
+    void readsWithoutCreatingAnything();
     void writeCreatesFileAndKey();
-    void writeChangesOnlyThatValue_data();
-    void writeChangesOnlyThatValue();
+    void writeAfterLoneCarriageReturnReadsBack();
+    void writeKeepsPermissionsAndOwner();
     void noAllAccess_data();
     void noAllAccess();
     void writeFailsWhileLockIsHeld_data();
     void writeFailsWhileLockIsHeld();
+    void leftLockFilesDoNotBlockWrites_data();
+    void leftLockFilesDoNotBlockWrites();
     void writeFailsWhenHiveVanishesAfterOpening();
-    void defaultFileLocation_data();
-    void defaultFileLocation();
+    void settingsFileName_data();
+    void settingsFileName();
+    void noUsableHome();
     void concurrentWritersKeepBothValues();
     void twoProcessesKeepBothValues();
 
@@ -113,37 +236,44 @@ void TestRegistry::cleanup() {
     dir_.reset();
 }
 
-void TestRegistry::readsDefaultsWithoutKey_data() {
-    QTest::addColumn<bool>("exists");
+void TestRegistry::textFindsValues_data() {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("keyExists");
+    QTest::addColumn<QString>("beginLine");
+    QTest::addColumn<QString>("lines");
 
-    QTest::newRow("no file") << false << QByteArray();
-    QTest::newRow("empty file") << true << QByteArray();
-    QTest::newRow("header only") << true << QByteArray("REGEDIT4\r\n");
-    QTest::newRow("other key") << true << QByteArray(R"(REGEDIT4
+    QTest::newRow("empty") << QByteArray() << false << "-"
+                           << "-";
+    QTest::newRow("header only") << QByteArray("REGEDIT4\r\n") << false << "-"
+                                 << "-";
+    QTest::newRow("other key") << QByteArray(R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Other]
 "BeginLine"=dword:00000005
 "Lines"=dword:0000000c
-)");
-    QTest::newRow("other root") << true << QByteArray(R"(REGEDIT4
+)") << false << "-"
+                               << "-";
+    QTest::newRow("other root") << QByteArray(R"(REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Pellamor\Brixel]
 "BeginLine"=dword:00000005
 "Lines"=dword:0000000c
-)");
-    QTest::newRow("parent key") << true << QByteArray(R"(REGEDIT4
+)") << false << "-"
+                                << "-";
+    QTest::newRow("parent key") << QByteArray(R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor]
 "BeginLine"=dword:00000005
 "Lines"=dword:0000000c
-)");
-    QTest::newRow("values outside any key") << true << QByteArray(R"(REGEDIT4
+)") << false << "-"
+                                << "-";
+    QTest::newRow("values outside any key, key known by its subkey") << QByteArray(R"(REGEDIT4
 
 "BeginLine"=dword:00000005
 "Lines"=dword:0000000c
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel\Sub]
-)");
+)") << true << "-"
+                                                                     << "-";
     const char* badSections[] = {
         R"([HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel)",
         R"([HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]x)",
@@ -155,78 +285,54 @@ void TestRegistry::readsDefaultsWithoutKey_data() {
         R"([HKLM\Software\Pellamor\Brixel])",
     };
     for (const char* section : badSections) {
-        QTest::newRow(section) << true
-                               << "REGEDIT4\n\n" + QByteArray(section) +
-                                      "\n\"BeginLine\"=dword:00000005\n\"Lines\"=dword:0000000c\n";
+        QTest::newRow(section) << "REGEDIT4\n\n" + QByteArray(section) +
+                                      "\n\"BeginLine\"=dword:00000005\n\"Lines\"=dword:0000000c\n"
+                               << false << "-"
+                               << "-";
     }
     QTest::newRow("NUL in section")
-        << true
         << "REGEDIT4\n\n" + Bytes("[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Bri\0xel]\n") +
-               "\"BeginLine\"=dword:00000005\n";
-    QTest::newRow("no header") << true
-                               << QByteArray(R"([HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]
-"BeginLine"=dword:00000005
-"Lines"=dword:0000000c
-)");
-    QTest::newRow("unicode export header")
-        << true << QByteArray(R"(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]
-"BeginLine"=dword:00000005
-)");
-}
-
-// Reading never creates the file, the key or even the lock file.
-void TestRegistry::readsDefaultsWithoutKey() {
-    QFETCH(bool, exists);
-    QFETCH(QByteArray, content);
-    if (exists) {
-        WriteFile(hive_, content);
-    }
-    const QStringList before = Entries(dir_->path());
-
-    QCOMPARE(RegInfo().ReadBeginLevel(), 0);
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), 10);
-
-    QCOMPARE(Entries(dir_->path()), before);
-    QCOMPARE(QFileInfo::exists(hive_), exists);
-    QCOMPARE(ReadFile(hive_), content);
-}
-
-void TestRegistry::readsStoredValues_data() {
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("beginLevel");
-    QTest::addColumn<int>("linesPerLevel");
+               "\"BeginLine\"=dword:00000005\n"
+        << false << "-"
+        << "-";
 
     QTest::newRow("both dwords") << Brixel +
                                         "\"BeginLine\"=dword:00000005\n\"Lines\"=dword:0000000c\n"
-                                 << 5 << 12;
+                                 << true << "5"
+                                 << "12";
     QTest::newRow("Lines as text") << Brixel + "\"BeginLine\"=dword:00000005\n\"Lines\"=\"12\"\n"
-                                   << 5 << 10;
-    QTest::newRow("not clamped") << Brixel +
-                                        "\"BeginLine\"=dword:00000019\n\"Lines\"=dword:00000000\n"
-                                 << 25 << 0;
+                                   << true << "5"
+                                   << "text";
     QTest::newRow("signed 32 bits")
         << Brixel + "\"BeginLine\"=dword:ffffffff\n\"Lines\"=dword:80000000\n"
-        << -1 << INT_MIN;
-    QTest::newRow("largest") << Brixel + "\"BeginLine\"=dword:7FFFFFFF\n" << INT_MAX << 10;
+        << true << "-1" << QString::number(INT_MIN);
+    QTest::newRow("largest") << Brixel + "\"BeginLine\"=dword:7FFFFFFF\n"
+                             << true << QString::number(INT_MAX) << "-";
     QTest::newRow("hex(4) little-endian")
         << Brixel + "\"BeginLine\"=hex(4):0a,00,00,00\n\"Lines\"=hex(4):fe,FF,ff,ff\n"
-        << 10 << -2;
+        << true << "10"
+        << "-2";
+    QTest::newRow("binary of 8 bytes is another type")
+        << Brixel + "\"Lines\"=hex:0c,00,00,00,00,00,00,00\n"
+        << true << "-"
+        << "text";
     QTest::newRow("case of key and names") << QByteArray(R"(REGEDIT4
 
 [hkey_local_machine\SOFTWARE\pellamor\BRIXEL]
 "beginline"=dword:00000003
 "LINES"=dword:00000004
-)") << 3 << 4;
+)") << true << "3"
+                                           << "4";
     QTest::newRow("CRLF, blanks after data, no final newline")
         << QByteArray("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel] \r\n"
                       "\"BeginLine\"=dword:00000003\t \r\n\"Lines\"=dword:00000004")
-        << 3 << 4;
+        << true << "3"
+        << "4";
     QTest::newRow("last duplicate wins")
         << Brixel +
                "\"Lines\"=dword:00000001\n\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000002\n"
-        << 1 << 2;
+        << true << "1"
+        << "2";
     QTest::newRow("repeated key, last wins") << QByteArray(R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]
@@ -238,13 +344,16 @@ void TestRegistry::readsStoredValues_data() {
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]
 "Lines"=dword:00000002
-)") << 1 << 2;
+)") << true << "1"
+                                             << "2";
     QTest::newRow("malformed duplicate is ignored")
         << Brixel + "\"Lines\"=dword:00000003\n\"Lines\"=dword:000000004\n"
-        << 0 << 3;
+        << true << "-"
+        << "3";
     QTest::newRow("deleted value")
         << Brixel + "\"BeginLine\"=dword:00000003\n\"Lines\"=dword:00000003\n\"Lines\"=-\n"
-        << 3 << 10;
+        << true << "3"
+        << "-";
     QTest::newRow("subkey's values are not the key's") << QByteArray(R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]
@@ -252,39 +361,80 @@ void TestRegistry::readsStoredValues_data() {
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel\Sub]
 "Lines"=dword:00000007
-)") << 6 << 10;
+)") << true << "6"
+                                                       << "-";
     QTest::newRow("broken key line ends the key") << QByteArray(R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel]
 "BeginLine"=dword:00000006
 [HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel
 "Lines"=dword:00000007
-)") << 6 << 10;
+)") << true << "6"
+                                                  << "-";
+    // Only a line that is parsed can end the key.
+    QTest::newRow("section line with a lone CR does not end the key")
+        << Brixel + "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\r\n\"Lines\"=dword:00000007\n"
+        << true << "-"
+        << "7";
+    QTest::newRow("16 MiB of blank lines")
+        << Brixel + "\"Lines\"=dword:0000000c\n" + QByteArray(16 * 1024 * 1024, '\n') << true << "-"
+        << "12";
 }
 
-void TestRegistry::readsStoredValues() {
+void TestRegistry::textFindsValues() {
     QFETCH(QByteArray, content);
-    QFETCH(int, beginLevel);
-    QFETCH(int, linesPerLevel);
-    WriteFile(hive_, content);
+    QFETCH(bool, keyExists);
+    QFETCH(QString, beginLine);
+    QFETCH(QString, lines);
+    const auto text = Text(content);
+    QVERIFY(text);
 
-    QCOMPARE(RegInfo().ReadBeginLevel(), beginLevel);
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), linesPerLevel);
-    QCOMPARE(ReadFile(hive_), content);
+    QCOMPARE(text->KeyExists(), keyExists);
+    QCOMPARE(Lookup(*text, "BeginLine"), beginLine);
+    QCOMPARE(Lookup(*text, "Lines"), lines);
+    QCOMPARE(QByteArray::fromStdString(text->Bytes()), content);
 }
 
-void TestRegistry::malformedValueLines_data() {
+// None of the keys of such a file can be opened, nor can it be written.
+void TestRegistry::textRejectsWhatIsNotAHive() {
+    const QByteArray notHives[] = {
+        "[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel]\n\"Lines\"=dword:0000000c\n",
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n",
+        "\nREGEDIT4\n",
+        "REGEDIT4\r",
+        Bytes("REGEDIT4\0\n"),
+    };
+    for (const QByteArray& content : notHives) {
+        QVERIFY2(!Text(content), content.constData());
+    }
+}
+
+void TestRegistry::textMalformedValueLines_data() {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<int>("linesPerLevel");
+    QTest::addColumn<QString>("lines"); // as Lookup gives it
 
     // Well-formed controls: these must be read.
-    QTest::newRow("dword") << QByteArray(R"("Lines"=dword:0000000c)") << 12;
-    QTest::newRow("hex(4)") << QByteArray(R"("Lines"=hex(4):0c,00,00,00)") << 12;
-    QTest::newRow("CRLF") << QByteArray("\"Lines\"=dword:0000000c\r") << 12;
+    QTest::newRow("dword") << QByteArray(R"("Lines"=dword:0000000c)") << "12";
+    QTest::newRow("hex(4)") << QByteArray(R"("Lines"=hex(4):0c,00,00,00)") << "12";
+    QTest::newRow("CRLF") << QByteArray("\"Lines\"=dword:0000000c\r") << "12";
     QTest::newRow("escaped quote in another name") << QByteArray(R"("Li\"nes"=dword:00000001)"
                                                                  "\n"
                                                                  R"("Lines"=dword:0000000c)")
-                                                   << 12;
+                                                   << "12";
+
+    // Well-formed values of other types.
+    const char* otherTypes[] = {
+        R"("Lines"=hex(4):0c,00,00)",
+        R"("Lines"=hex(4):0c,00,00,00,00)",
+        R"("Lines"=hex(4):)",
+        R"("Lines"=hex:0c,00,00,00)",
+        R"("Lines"=hex(5):00,00,00,0c)",
+        R"("Lines"=hex(b):0c,00,00,00,00,00,00,00)",
+        R"("Lines"="12")",
+    };
+    for (const char* line : otherTypes) {
+        QTest::newRow(line) << QByteArray(line) << "text";
+    }
 
     const char* malformed[] = {
         R"("Lines"=dword:0000000)",
@@ -307,75 +457,49 @@ void TestRegistry::malformedValueLines_data() {
         R"("Lines"=dword: 000000c)",
         R"("Lines"=qword:000000000000000c)",
         R"("Lines"=foo:0000000c)",
-        R"("Lines"=hex(4):0c,00,00)",
-        R"("Lines"=hex(4):0c,00,00,00,00)",
         R"("Lines"=hex(4):0c;00;00;00)",
         R"("Lines"=hex(4):c,00,00,00)",
         R"("Lines"=hex(4):0c,00,00,00,)",
-        R"("Lines"=hex(4):)",
         R"("Lines"=hex(04:0c,00,00,00)",
         R"("Lines"=hex(100000004):0c,00,00,00)",
-        R"("Lines"=hex:0c,00,00,00)",
-        R"("Lines"=hex(5):00,00,00,0c)",
-        R"("Lines"=hex(b):0c,00,00,00,00,00,00,00)",
-        R"("Lines"="12")",
         R"("Lines"="12)",
         R"("Lines"=12)",
         "\"Lines\"=hex(4):0c,00,\\\n  00,00",
         "\"Lines\"=dword:0000\r000c",
     };
     for (const char* line : malformed) {
-        QTest::newRow(line) << QByteArray(line) << 10;
+        QTest::newRow(line) << QByteArray(line) << "-";
     }
     QTest::newRow("NUL in data") << Bytes("\"Lines\"=dword:0000\0"
                                           "00c")
-                                 << 10;
-    QTest::newRow("NUL after data") << Bytes("\"Lines\"=dword:0000000c\0") << 10;
-    QTest::newRow("NUL in name") << Bytes("\"Li\0nes\"=dword:0000000c") << 10;
-    QTest::newRow("byte above ASCII") << QByteArray("\"Lines\"=dword:0000000c\xe9") << 10;
-    QTest::newRow("1 MB text value") << "\"Lines\"=\"" + QByteArray(1 << 20, 'x') + "\"" << 10;
-    QTest::newRow("1 MB of garbage") << QByteArray(1 << 20, '"') << 10;
+                                 << "-";
+    QTest::newRow("NUL after data") << Bytes("\"Lines\"=dword:0000000c\0") << "-";
+    QTest::newRow("NUL in name") << Bytes("\"Li\0nes\"=dword:0000000c") << "-";
+    QTest::newRow("byte above ASCII") << QByteArray("\"Lines\"=dword:0000000c\xe9") << "-";
+    QTest::newRow("1 MB text value") << "\"Lines\"=\"" + QByteArray(1 << 20, 'x') + "\""
+                                     << "-";
+    QTest::newRow("1 MB of garbage") << QByteArray(1 << 20, '"') << "-";
     QTest::newRow("good value padded past the line cap")
-        << "\"Lines\"=dword:0000000c" + QByteArray(1 << 20, ' ') << 10;
+        << "\"Lines\"=dword:0000000c" + QByteArray(1 << 20, ' ') << "-";
 }
 
 // Each line sits before a good "BeginLine": it must be read as its own value
 // or ignored, never take the next line with it, and survive a write unchanged.
-void TestRegistry::malformedValueLines() {
+void TestRegistry::textMalformedValueLines() {
     QFETCH(QByteArray, line);
-    QFETCH(int, linesPerLevel);
-    WriteFile(hive_, Brixel + line + "\n\"BeginLine\"=dword:00000007\n");
+    QFETCH(QString, lines);
+    auto text = Text(Brixel + line + "\n\"BeginLine\"=dword:00000007\n");
+    QVERIFY(text);
+    QCOMPARE(Lookup(*text, "Lines"), lines);
+    QCOMPARE(Lookup(*text, "BeginLine"), "7");
 
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), linesPerLevel);
-    QCOMPARE(RegInfo().ReadBeginLevel(), 7);
-
-    RegInfo().WriteBeginLevel(8);
-    QCOMPARE(ReadFile(hive_), Brixel + line + "\n\"BeginLine\"=dword:00000008\n");
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), linesPerLevel);
+    QVERIFY(text->SetDword("BeginLine", 8));
+    const QByteArray written = QByteArray::fromStdString(text->Bytes());
+    QCOMPARE(written, Brixel + line + "\n\"BeginLine\"=dword:00000008\n");
+    QCOMPARE(Lookup(*Text(written), "Lines"), lines);
 }
 
-void TestRegistry::writeCreatesFileAndKey() {
-    const QString folder = dir_->filePath("Pellamor/Brixel");
-    const QString hive = folder + "/registry.reg";
-    qputenv("BRIXEL_REGISTRY_FILE", QFile::encodeName(hive));
-
-    RegInfo().WriteBeginLevel(3);
-    QCOMPARE(RegInfo().ReadBeginLevel(), 3);
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), 10);
-    RegInfo().WriteLinesPerLevel(-1);
-
-    QCOMPARE(ReadFile(hive), QByteArray("REGEDIT4\r\n"
-                                        "\r\n"
-                                        "[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel]\r\n"
-                                        "\"BeginLine\"=dword:00000003\r\n"
-                                        "\"Lines\"=dword:ffffffff\r\n"));
-    QCOMPARE(RegInfo().ReadBeginLevel(), 3);
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), -1);
-    // No lock file or temporary file is left behind.
-    QCOMPARE(Entries(folder), QStringList{"registry.reg"});
-}
-
-void TestRegistry::writeChangesOnlyThatValue_data() {
+void TestRegistry::textWriteChangesOnlyThatValue_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("value");
@@ -466,19 +590,138 @@ garbage ~ not a value
     QTest::newRow("NUL bytes and a 1 MB line kept")
         << Brixel + odd + "\"Lines\"=dword:00000001\n" + odd << "Lines" << 7
         << Brixel + odd + "\"Lines\"=dword:00000007\n" + odd;
+    // A last line that ends in a lone CR is not parsed; the line ending that
+    // a write gives it must keep it so.
+    const QByteArray loneCr = Brixel + "\"Lines\"=dword:0000000c\n"
+                                       "[HKEY_LOCAL_MACHINE\\Software\\Other]\r";
+    QTest::newRow("value after a last line ending in a lone CR")
+        << loneCr << "BeginLine" << 5 << loneCr + "\r\n\"BeginLine\"=dword:00000005\n";
+    const QByteArray loneCrCrlf =
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n\"A\"=dword:00000001\r";
+    QTest::newRow("new key after a last line ending in a lone CR")
+        << loneCrCrlf << "Lines" << 7
+        << loneCrCrlf + "\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel]\r\n"
+                        "\"Lines\"=dword:00000007\r\n";
+    const QByteArray twoCrs = Brixel + "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\r";
+    QTest::newRow("last line ending in two CRs")
+        << twoCrs << "Lines" << 7 << twoCrs + "\r\n\"Lines\"=dword:00000007\n";
+    const QByteArray blankCr = Brixel + "\"A\"=dword:00000001\n \r";
+    QTest::newRow("blank-looking last line with a CR is not blank")
+        << blankCr << "Lines" << 7 << blankCr + "\r\n\"Lines\"=dword:00000007\n";
 }
 
-void TestRegistry::writeChangesOnlyThatValue() {
+// The value reads back, and nothing else changes: not a byte of the other
+// lines, nor what another key holds.
+void TestRegistry::textWriteChangesOnlyThatValue() {
     QFETCH(QByteArray, before);
     QFETCH(QString, name);
     QFETCH(int, value);
     QFETCH(QByteArray, after);
-    WriteFile(hive_, before);
+    const std::string other = name == "Lines" ? "BeginLine" : "Lines";
+    auto text = Text(before);
+    QVERIFY(text);
+    const QString otherValue = Lookup(*text, other.c_str());
 
-    RegInfo().WriteSetting(name.toStdString(), value);
+    QVERIFY(text->SetDword(name.toStdString(), static_cast<std::uint32_t>(value)));
 
-    QCOMPARE(ReadFile(hive_), after);
-    QCOMPARE(RegInfo().ReadSetting(name.toStdString(), 12345), value);
+    const QByteArray written = QByteArray::fromStdString(text->Bytes());
+    QCOMPARE(written, after);
+    const auto reread = Text(written);
+    QVERIFY(reread);
+    QCOMPARE(Lookup(*reread, name.toLatin1().constData()), QString::number(value));
+    QCOMPARE(Lookup(*reread, other.c_str()), otherValue);
+    QCOMPARE(OtherKeyView(written), OtherKeyView(before));
+}
+
+void TestRegistry::readsWithoutCreatingAnything_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("beginLevel");
+    QTest::addColumn<int>("linesPerLevel");
+
+    QTest::newRow("no file") << false << QByteArray() << 0 << 10;
+    QTest::newRow("empty file") << true << QByteArray() << 0 << 10;
+    QTest::newRow("not a hive") << true << QByteArray(Brixel).mid(10) + "\"Lines\"=dword:00000005\n"
+                                << 0 << 10;
+    QTest::newRow("stored, Lines as text")
+        << true << Brixel + "\"BeginLine\"=dword:00000019\n\"Lines\"=\"12\"\n"
+        << 25 << 10;
+}
+
+// Reading never creates the file, the key or even the lock file.
+void TestRegistry::readsWithoutCreatingAnything() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+    QFETCH(int, beginLevel);
+    QFETCH(int, linesPerLevel);
+    if (exists) {
+        WriteFile(hive_, content);
+    }
+    const QStringList before = Entries(dir_->path());
+
+    QCOMPARE(RegInfo().ReadBeginLevel(), beginLevel);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), linesPerLevel);
+
+    QCOMPARE(Entries(dir_->path()), before);
+    QCOMPARE(ReadFile(hive_), content);
+}
+
+void TestRegistry::writeCreatesFileAndKey() {
+    const QString folder = dir_->filePath("Pellamor/Brixel");
+    const QString hive = folder + "/registry.reg";
+    qputenv("BRIXEL_REGISTRY_FILE", QFile::encodeName(hive));
+
+    RegInfo().WriteBeginLevel(3);
+    QCOMPARE(RegInfo().ReadBeginLevel(), 3);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 10);
+    RegInfo().WriteLinesPerLevel(-1);
+
+    QCOMPARE(ReadFile(hive), QByteArray("REGEDIT4\r\n"
+                                        "\r\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel]\r\n"
+                                        "\"BeginLine\"=dword:00000003\r\n"
+                                        "\"Lines\"=dword:ffffffff\r\n"));
+    QCOMPARE(RegInfo().ReadBeginLevel(), 3);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), -1);
+    // No lock file or temporary file is left behind.
+    QCOMPARE(Entries(folder), QStringList{"registry.reg"});
+}
+
+// The file that fuzzing found: a write reported success and read back as the
+// default, because its value had landed under another key.
+void TestRegistry::writeAfterLoneCarriageReturnReadsBack() {
+    WriteFile(hive_, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel]\n"
+                     "\"Lines\"=dword:0000000c\n[HKEY_LOCAL_MACHINE\\Software\\Other]\r");
+
+    RegInfo().WriteBeginLevel(5);
+
+    QCOMPARE(RegInfo().ReadBeginLevel(), 5);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 12);
+}
+
+// A write replaces the file, and the new one must not open the settings to
+// more people or close them to their owner. Root may write a read-only file
+// (as the system lets it), and the file stays read-only and its owner's.
+void TestRegistry::writeKeepsPermissionsAndOwner() {
+    WriteFile(hive_, Brixel + "\"Lines\"=dword:00000001\n");
+    const QByteArray name = QFile::encodeName(hive_);
+    const bool root = ::geteuid() == 0;
+    QVERIFY(::chmod(name.constData(), root ? 0444 : 0604) == 0);
+    if (root) {
+        QVERIFY(::chown(name.constData(), Nobody, Nobody) == 0);
+    }
+    struct stat before {};
+    QVERIFY(::stat(name.constData(), &before) == 0);
+
+    RegInfo().WriteLinesPerLevel(7);
+
+    struct stat after {};
+    QVERIFY(::stat(name.constData(), &after) == 0);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten in place
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
 }
 
 enum class Denial {
@@ -501,7 +744,8 @@ void TestRegistry::noAllAccess_data() {
 }
 
 // A key that cannot be opened with all access reads as defaults even when its
-// values are there, and writes to it are dropped without an error.
+// values are there, and a write to it fails with the write's error rather than
+// pass for stored.
 void TestRegistry::noAllAccess() {
     QFETCH(Denial, denial);
     const QByteArray stored = Brixel + "\"BeginLine\"=dword:00000005\n\"Lines\"=dword:0000000c\n";
@@ -534,18 +778,26 @@ void TestRegistry::noAllAccess() {
         WriteFile(hive, content);
         break;
     }
-    const bool permissionTest = denial == Denial::ReadOnlyFile || denial == Denial::ReadOnlyFolder;
-    if (permissionTest && ::access(QFile::encodeName(hive).constData(), W_OK) == 0 &&
-        ::access(QFile::encodeName(dir_->path()).constData(), W_OK) == 0) {
-        QSKIP("file permissions do not bind this account (root)");
-    }
+    GiveToOrdinaryUser(dir_->path());
     qputenv("BRIXEL_REGISTRY_FILE", QFile::encodeName(hive));
     const QStringList before = Entries(dir_->path());
 
-    QCOMPARE(RegInfo().ReadBeginLevel(), 0);
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), 10);
-    QCOMPARE(ErrorOf([] { RegInfo().WriteBeginLevel(3); }), QString());
-    QCOMPARE(ErrorOf([] { RegInfo().WriteLinesPerLevel(4); }), QString());
+    // Each failed check sets one bit of the result.
+    const int failures = AsOrdinaryUser([] {
+        int failed = 0;
+        failed |= RegInfo().ReadBeginLevel() != 0 ? 1 : 0;
+        failed |= RegInfo().ReadLinesPerLevel() != 10 ? 2 : 0;
+        failed |=
+            ErrorOf([] { RegInfo().WriteBeginLevel(3); }) != "Failed to set data for 'BeginLine'"
+                ? 4
+                : 0;
+        failed |=
+            ErrorOf([] { RegInfo().WriteLinesPerLevel(4); }) != "Failed to set data for 'Lines'"
+                ? 8
+                : 0;
+        return failed;
+    });
+    QCOMPARE(failures, 0);
 
     QCOMPARE(Entries(dir_->path()), before);
     if (denial == Denial::FolderCannotBeMade) {
@@ -559,32 +811,67 @@ void TestRegistry::noAllAccess() {
 
 void TestRegistry::writeFailsWhileLockIsHeld_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("error");
     // The key is open before the lock is needed, so the write itself fails.
-    QTest::newRow("key present") << Brixel + "\"Lines\"=dword:00000001\n"
-                                 << "Failed to set data for 'Lines'";
+    QTest::newRow("key present") << Brixel + "\"Lines\"=dword:00000001\n";
     // Creating the key needs the lock already: the key cannot be opened.
-    QTest::newRow("key missing") << QByteArray("REGEDIT4\n") << QString();
+    QTest::newRow("key missing") << QByteArray("REGEDIT4\n");
 }
 
+// A writer that holds the lock, however long, is never robbed of it: the
+// write fails after its wait and changes nothing.
 void TestRegistry::writeFailsWhileLockIsHeld() {
     QFETCH(QByteArray, content);
-    QFETCH(QString, error);
     WriteFile(hive_, content);
     QLockFile otherWriter(hive_ + ".lock");
     QVERIFY(otherWriter.tryLock(0));
+    Age(hive_ + ".lock", 60);
 
-    QCOMPARE(ErrorOf([] { RegInfo().WriteLinesPerLevel(7); }), error);
+    QCOMPARE(ErrorOf([] { RegInfo().WriteLinesPerLevel(7); }), "Failed to set data for 'Lines'");
     QCOMPARE(ReadFile(hive_), content);
+    QVERIFY(otherWriter.isLocked());
+    QVERIFY(QFileInfo::exists(hive_ + ".lock"));
 
     otherWriter.unlock();
     RegInfo().WriteLinesPerLevel(7);
     QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
 }
 
+void TestRegistry::leftLockFilesDoNotBlockWrites_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<int>("lockAge");
+    QTest::addColumn<bool>("removalLock");
+    // A writer killed between creating the lock file and writing into it.
+    QTest::newRow("empty lock, just left") << QByteArray("") << 0 << false;
+    QTest::newRow("empty lock, left a while ago") << QByteArray("") << 60 << false;
+    QTest::newRow("unreadable lock") << Bytes("\0\xff\n") << 60 << false;
+    // The same, while it was removing such a lock.
+    QTest::newRow("empty lock and empty removal lock") << QByteArray("") << 60 << true;
+}
+
+// Such files belong to no running writer; the next write takes them over
+// within its wait, and leaves none behind.
+void TestRegistry::leftLockFilesDoNotBlockWrites() {
+    QFETCH(QByteArray, lock);
+    QFETCH(int, lockAge);
+    QFETCH(bool, removalLock);
+    QVERIFY(HiveFile::StaleLockAge < HiveFile::LockTimeout);
+    WriteFile(hive_, Brixel + "\"Lines\"=dword:00000001\n");
+    WriteFile(hive_ + ".lock", lock);
+    Age(hive_ + ".lock", lockAge);
+    if (removalLock) {
+        WriteFile(hive_ + ".lock.rmlock", "");
+        Age(hive_ + ".lock.rmlock", lockAge);
+    }
+
+    QCOMPARE(ErrorOf([] { RegInfo().WriteLinesPerLevel(7); }), QString());
+
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QCOMPARE(Entries(dir_->path()), QStringList{"registry.reg"});
+}
+
 void TestRegistry::writeFailsWhenHiveVanishesAfterOpening() {
     WriteFile(hive_, Brixel);
-    TRegistry registry;
+    TRegistry registry(QFile::encodeName(hive_).toStdString());
     registry.RootKey = HKEY_LOCAL_MACHINE;
     QVERIFY(registry.OpenKey("Software\\Pellamor\\Brixel", false));
     QVERIFY(QFile::remove(hive_));
@@ -595,31 +882,62 @@ void TestRegistry::writeFailsWhenHiveVanishesAfterOpening() {
     QVERIFY(QFileInfo(hive_).isDir());
 }
 
-void TestRegistry::defaultFileLocation_data() {
-    QTest::addColumn<bool>("emptyVariable");
-    QTest::newRow("variable unset") << false;
-    QTest::newRow("variable empty") << true;
+void TestRegistry::settingsFileName_data() {
+    // A null value leaves the variable unset.
+    QTest::addColumn<QByteArray>("named");
+    QTest::addColumn<QByteArray>("configHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("expected");
+    const QByteArray unset;
+    const QString tail = "/Pellamor/Brixel/registry.reg";
+
+    QTest::newRow("named file") << QByteArray("/x/settings.reg") << QByteArray("/c")
+                                << QByteArray("/h") << "/x/settings.reg";
+    QTest::newRow("name empty") << QByteArray("") << QByteArray("/c") << QByteArray("/h")
+                                << "/c" + tail;
+    QTest::newRow("config home") << unset << QByteArray("/c") << unset << "/c" + tail;
+    QTest::newRow("config home unset") << unset << unset << QByteArray("/h") << "/h/.config" + tail;
+    QTest::newRow("config home empty")
+        << unset << QByteArray("") << QByteArray("/h") << "/h/.config" + tail;
+    QTest::newRow("config home relative, ignored")
+        << unset << QByteArray("c") << QByteArray("/h") << "/h/.config" + tail;
+    QTest::newRow("no home") << unset << unset << unset << QString();
+    QTest::newRow("home empty") << unset << unset << QByteArray("") << QString();
+    QTest::newRow("home relative") << unset << QByteArray("c") << QByteArray("h") << QString();
 }
 
-void TestRegistry::defaultFileLocation() {
-    QFETCH(bool, emptyVariable);
-    const QString config = dir_->filePath("config");
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-    if (emptyVariable) {
-        qputenv("BRIXEL_REGISTRY_FILE", "");
-    } else {
-        qunsetenv("BRIXEL_REGISTRY_FILE");
-    }
-    const QString expected = config + "/Pellamor/Brixel/registry.reg";
+void TestRegistry::settingsFileName() {
+    QFETCH(QByteArray, named);
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+    EnvironmentVariable a("BRIXEL_REGISTRY_FILE", named);
+    EnvironmentVariable b("XDG_CONFIG_HOME", configHome);
+    EnvironmentVariable c("HOME", home);
 
-    const QString named = TRegistry::HiveFileName();
-    RegInfo().WriteLinesPerLevel(9);
-    const QByteArray written = ReadFile(expected);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
+    QCOMPARE(QString::fromStdString(SettingsFileName()), expected);
+}
 
-    QCOMPARE(named, expected);
-    QVERIFY(written.endsWith("\"Lines\"=dword:00000009\r\n"));
+// Without a home there is nowhere to keep the settings: they read as the
+// defaults and a write fails, rather than land at the file system's root or
+// in the folder the game was started from.
+void TestRegistry::noUsableHome() {
+    EnvironmentVariable a("BRIXEL_REGISTRY_FILE", {});
+    EnvironmentVariable b("XDG_CONFIG_HOME", {});
+    EnvironmentVariable c("HOME", {});
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    const bool rootConfig = QFileInfo::exists("/.config/Pellamor");
+
+    const int begin = RegInfo().ReadBeginLevel();
+    const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(3); });
+    const QStringList created = Entries(dir_->path());
+    QVERIFY(QDir::setCurrent(saved));
+
+    QCOMPARE(begin, 0);
+    QCOMPARE(error, "Failed to set data for 'BeginLine'");
+    QCOMPARE(created, QStringList());
+    QCOMPARE(QFileInfo::exists("/.config/Pellamor"), rootConfig);
 }
 
 // Two writers, each of its own value, plus a reader: the lock and the re-read
