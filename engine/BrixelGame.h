@@ -27,7 +27,7 @@ public:
     BrixelGame(const BrixelGame&) = delete;
     BrixelGame& operator=(const BrixelGame&) = delete;
 
-    std::atomic<BrixelGameState> State{gsIdle}; // also written by the window (pause, activation)
+    BrixelStateCell State; // also written by the window (pause, activation)
     std::atomic<int> Level{0};
 
     int Lines() const { return lines_; }

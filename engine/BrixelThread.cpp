@@ -7,6 +7,7 @@ BrixelThread::BrixelThread(BrixelGame& game, bool createSuspended, std::function
     if (!sleep_) {
         sleep_ = [this](int ms) { Sleep(ms); };
     }
+    game_.State.OnChange = [handle = Handle()] { handle->Wake(); };
     if (!CreateSuspended) {
         Start();
     }
@@ -23,7 +24,10 @@ void BrixelThread::Execute() {
             // Read after the tick, so a level step it made sets this sleep.
             sleep_(game_.LevelDelay());
         } else {
-            sleep_(kIdlePoll);
+            // Idle, paused, over or locking: nothing to do until the state
+            // changes, and every change wakes this wait. A look every 100 ms
+            // would find the same state, only later.
+            WaitUntil([this] { return game_.State == gsRunning; });
         }
     }
 }

@@ -7,13 +7,12 @@
 class BrixelGame;
 
 // Paces the game: while it runs, hands one tick over to the window's thread
-// and then sleeps the level's delay; otherwise looks again every 100 ms.
-// It only reads the game's State and Level itself.
+// and then sleeps the level's delay. In every other state it waits until the
+// state changes, without waking in between: the game's state wakes it. It
+// only reads the game's State and Level itself.
 class BrixelThread final : public TThread {
 public:
-    static constexpr int kIdlePoll = 100; // milliseconds
-
-    // sleep replaces the interruptible sleep between looks (tests count it).
+    // sleep replaces the interruptible sleep after a tick (tests count it).
     BrixelThread(BrixelGame& game, bool createSuspended, std::function<void(int)> sleep = nullptr);
     ~BrixelThread() override { TerminateAndJoin(); }
 

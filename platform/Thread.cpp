@@ -6,6 +6,10 @@
 
 #include <chrono>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 void TThreadHandle::Terminate() {
     std::lock_guard lock(mutex_);
     terminated_ = true;
@@ -39,6 +43,19 @@ void TThreadHandle::MarkFinished() {
     std::lock_guard lock(mutex_);
     finished_ = true;
     wake_.notify_all();
+}
+
+void TThreadHandle::Wake() {
+    // Under the lock, so that a waiter between looking at its condition and
+    // starting to wait cannot miss it.
+    std::lock_guard lock(mutex_);
+    wake_.notify_all();
+}
+
+bool TThreadHandle::WaitUntil(const std::function<bool()>& ready) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return terminated_ || ready(); });
+    return !terminated_;
 }
 
 bool TThreadHandle::SleepFor(int milliseconds) {
@@ -119,6 +136,13 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+#ifdef __linux__
+    // The kernel may let a sleep run up to the thread's timer slack late, 50
+    // microseconds by default: 5 % of the game's 1 ms pace at the highest
+    // levels. One microsecond keeps sleeps to their length without giving up
+    // the kernel's coalescing of timers altogether.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
     try {
         Execute();
     } catch (...) {

@@ -20,6 +20,9 @@ public:
     // Blocks until Execute has returned; at once for a thread never started.
     void WaitFor();
     bool Finished() const;
+    // Wakes the thread if it waits in WaitUntil, to look at its condition
+    // again. Any thread may call it.
+    void Wake();
 
 private:
     friend class TThread;
@@ -32,7 +35,8 @@ private:
         State state = Idle;
     };
 
-    bool SleepFor(int milliseconds); // false when woken by Terminate
+    bool SleepFor(int milliseconds);                    // false when woken by Terminate
+    bool WaitUntil(const std::function<bool()>& ready); // false when woken by Terminate
     void MarkStarted();
     void MarkFinished();
     bool RunOnGuiThread(const std::function<void()>& method);
@@ -73,6 +77,10 @@ protected:
     void Synchronize(const std::function<void()>& method);
     // Sleeps, but wakes at once when Terminate is asked for.
     void Sleep(int milliseconds);
+    // Waits, without waking by itself, until ready() holds or Terminate is
+    // asked for; ready() is looked at again each time the handle's Wake is
+    // called. Returns false when stopped.
+    bool WaitUntil(const std::function<bool()>& ready) { return handle_->WaitUntil(ready); }
 
     // Stops the thread and waits for it. A derived class calls it from its
     // destructor, while the members that Execute uses still exist.

@@ -16,7 +16,8 @@
 
 #include <ctime>
 
-TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
+TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
+                         std::function<void(int)> workerSleep)
     : View_(new TBrixelView(this)), Game_(*this, 0, settings) {
     setWindowTitle(QStringLiteral("Brixel"));
     // Single, fixed border: no maximise box.
@@ -44,7 +45,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     };
 
     Game_.Random().SetSeed(static_cast<std::uint32_t>(std::time(nullptr)));
-    auto* worker = new BrixelThread(Game_, !startWorker);
+    auto* worker = new BrixelThread(Game_, !startWorker, std::move(workerSleep));
     worker->FreeOnTerminate = true;
     Thread = worker->Handle();
     if (!startWorker) {

@@ -22,11 +22,15 @@ class TBrixelForm : public QMainWindow, public TCustomForm {
     Q_OBJECT
 
 public:
-    // Tests pass startWorker false to drive the fall themselves.
-    explicit TBrixelForm(TSettingsSource& settings, bool startWorker = true);
+    // Tests pass startWorker false to drive the fall themselves, or replace
+    // the worker's sleep after a tick (workerSleep) to watch it.
+    explicit TBrixelForm(TSettingsSource& settings, bool startWorker = true,
+                         std::function<void(int)> workerSleep = nullptr);
     ~TBrixelForm() override;
 
     BrixelGame& Game() { return Game_; }
+    // What the window keeps of its worker: enough to stop it and see it end.
+    const std::shared_ptr<TThreadHandle>& Worker() const { return Thread; }
     TBrixelView& View() { return *View_; }
 
     // The owner window the game paints to.

@@ -457,7 +457,7 @@ void TestForm::exceptionReachesBoxAndProgramGoesOn() {
 
 void TestForm::shutdown_data() {
     QTest::addColumn<QString>("situation");
-    QTest::newRow("idle, worker polling") << "idle";
+    QTest::newRow("idle, worker waiting") << "idle";
     QTest::newRow("running") << "running";
     QTest::newRow("dialog open") << "dialog";
     QTest::newRow("during flash") << "flash";
@@ -466,26 +466,45 @@ void TestForm::shutdown_data() {
 void TestForm::shutdown() {
     QFETCH(QString, situation);
     form.reset();
-    form = std::make_unique<TBrixelForm>(settings, true);
+    // Once the window is closing, the worker's sleep after a tick lasts a
+    // while longer, so that a window that did not wait for its worker would
+    // be gone before the worker ends, which the sleep then notices.
+    std::atomic<bool> closing{false}, windowGone{false}, sleptPastTheWindow{false};
+    auto workerSleep = [&](int ms) {
+        QThread::msleep(closing ? 100 : ms);
+        if (windowGone) {
+            sleptPastTheWindow = true;
+        }
+    };
+    form = std::make_unique<TBrixelForm>(settings, true, workerSleep);
+    const std::shared_ptr<TThreadHandle> worker = form->Worker();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     if (situation != "idle")
         form->NewGameClick();
+    const auto close = [&] {
+        closing = true;
+        form->close();
+    };
     if (situation == "running") {
         QTest::qWait(50);
-        form->close();
+        close();
     } else if (situation == "dialog") {
-        QTimer::singleShot(20, form.get(), [this] { form->close(); });
+        QTimer::singleShot(20, form.get(), close);
         form->AboutBrixelClick(); // returns once the window closes
     } else if (situation == "flash") {
         PrepareRows(game(), 4);
-        game().Sleep = [this](int) { form->close(); };
+        game().Sleep = [&](int) { close(); };
         game().Drop();
     } else {
         QTest::qWait(30);
-        form->close();
+        close();
     }
     form.reset(); // waits for the worker; must come back
+    windowGone = true;
+    QVERIFY(worker->Finished());
+    worker->WaitFor();
+    QVERIFY(!sleptPastTheWindow);
 }
 
 int main(int argc, char** argv) {

@@ -44,7 +44,7 @@ class TestThread : public QObject {
     Q_OBJECT
 
 private slots:
-    void idleOnlyPolls();
+    void idleWaitsForTheGameToRun();
     void runningTicksOnGuiThreadThenSleepsLevelDelay();
     void levelStepSetsTheSleepAfterTheTick();
     void pausedStopsTicking();
@@ -54,16 +54,20 @@ private slots:
     void ownedThreadStopsInDestructor();
 };
 
-void TestThread::idleOnlyPolls() {
+void TestThread::idleWaitsForTheGameToRun() {
     GameFixture fx;
     SleepLog log;
     auto handle = StartWorker(fx.game, log)->Handle();
-    QTRY_VERIFY(log.Count() >= 3);
+    // Idle, the worker neither ticks nor sleeps: it waits for the state.
+    QTest::qWait(150);
+    QCOMPARE(log.Count(), std::size_t(0));
+    QVERIFY(fx.form.Recorder().changes.empty());
+    // A new game wakes it at once.
+    fx.game.NewGame();
+    QTRY_VERIFY(fx.game.Figure()->Offset() >= 1);
     handle->Terminate();
     handle->WaitFor();
-    for (int ms : log.Take())
-        QCOMPARE(ms, BrixelThread::kIdlePoll);
-    QVERIFY(fx.form.Recorder().changes.empty());
+    QVERIFY(log.Count() >= 1);
 }
 
 void TestThread::runningTicksOnGuiThreadThenSleepsLevelDelay() {
@@ -112,13 +116,16 @@ void TestThread::pausedStopsTicking() {
     const int offset = fx.game.Figure()->Offset();
     const int row = fx.game.Figure()->Row;
     log.Take();
-    QTRY_VERIFY(log.Count() >= 3);
+    // Paused, the worker hands over nothing and does not sleep in turns.
+    QTest::qWait(150);
+    QCOMPARE(log.Count(), std::size_t(0));
     QCOMPARE(fx.game.Figure()->Offset(), offset);
     QCOMPARE(fx.game.Figure()->Row, row);
+    // Resuming wakes it.
+    fx.game.State = gsRunning;
+    QTRY_VERIFY(fx.game.Figure()->Offset() != offset || fx.game.Figure()->Row != row);
     handle->Terminate();
     handle->WaitFor();
-    const std::vector<int> delays = log.Take();
-    QCOMPARE(delays.back(), BrixelThread::kIdlePoll);
 }
 
 namespace {
@@ -153,7 +160,7 @@ void TestThread::shutdownDuringSleep() {
     handle->WaitFor();
     QVERIFY(woke);
 
-    // The game's worker polls with the same sleep.
+    // The game's worker waits for the state in the same way.
     GameFixture fx;
     auto* worker = new BrixelThread(fx.game, false);
     worker->FreeOnTerminate = true;
