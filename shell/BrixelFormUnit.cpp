@@ -1,6 +1,7 @@
 #include "BrixelFormUnit.h"
 
 #include "AboutFormUnit.h"
+#include "BrixelIcon.h"
 #include "BrixelThread.h"
 #include "HTMLUnit.h"
 #include "OptionsFormUnit.h"
@@ -24,11 +25,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QIcon icon;
-    for (int size : {32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/brixel-%1.png").arg(size), QSize(size, size));
-    }
-    setWindowIcon(icon);
+    setWindowIcon(BrixelIcon());
     setCentralWidget(View_);
     CreateMenu();
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -2,12 +2,16 @@
 
 #include "ApplicationEvents.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QWindow>
+
+#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <dlfcn.h>
@@ -55,7 +59,7 @@ void TBrixelView::SetClientSize(int width, int height) {
 }
 
 void TBrixelView::AddPending(const TRect& area) {
-    if (painting_ == Painting::Expose) {
+    if (answeringExpose_) {
         return;
     }
     if (IsRectEmpty(pending_)) {
@@ -72,16 +76,56 @@ void TBrixelView::AddPending(const TRect& area) {
 }
 
 void TBrixelView::Update() {
-    if (IsRectEmpty(pending_) || !isVisible()) {
+    if (IsRectEmpty(pending_)) {
         return;
     }
-    ownArea_ = QRect(pending_.Left, pending_.Top, pending_.Width(), pending_.Height());
+    const QRect area(pending_.Left, pending_.Top, pending_.Width(), pending_.Height());
     SetRectEmpty(pending_);
-    {
-        const QScopedValueRollback guard(painting_, Painting::OwnCopies);
-        repaint(ownArea_);
+    // A window that is not on the screen gets all of its picture from the
+    // paint handler when it is exposed again.
+    QWindow* window = this->window()->windowHandle();
+    QBackingStore* store = backingStore();
+    if (!isVisible() || !window || !window->isExposed() || !store) {
+        return;
     }
+    // Straight into the window's backing store and out to the screen. A
+    // repaint through the widget machinery (dirty regions, a paint event, a
+    // painter) costs several times what a fall step's few changed pixels
+    // do; the picture is the same, since the paint handler draws the same
+    // surface.
+    const QRect target = area.translated(mapTo(this->window(), QPoint(0, 0)));
+    store->beginPaint(target);
+    QPaintDevice* device = store->paintDevice();
+    if (!CopyToImage(device, target.topLeft(), area)) {
+        QPainter painter(device);
+        painter.drawImage(target.topLeft(), canvas_.Image(), area);
+    }
+    store->endPaint();
+    store->flush(target, window);
     FlushDisplay();
+}
+
+bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint to, const QRect& area) const {
+    if (device->devType() != QInternal::Image) {
+        return false;
+    }
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    const bool sameLayout = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                            format == QImage::Format_ARGB32_Premultiplied;
+    // Pixels for pixels only: at another scale the painter maps them.
+    if (!sameLayout || image->devicePixelRatio() != 1.0 ||
+        !image->rect().contains(QRect(to, area.size()))) {
+        return false;
+    }
+    const QImage& surface = canvas_.Image();
+    const std::size_t bytes = std::size_t(area.width()) * sizeof(QRgb);
+    for (int y = 0; y < area.height(); ++y) {
+        // The surface is opaque, so its pixels are valid premultiplied ones.
+        std::memcpy(image->scanLine(to.y() + y) + to.x() * sizeof(QRgb),
+                    surface.constScanLine(area.y() + y) + area.x() * sizeof(QRgb), bytes);
+    }
+    return true;
 }
 
 bool TBrixelView::event(QEvent* event) {
@@ -94,12 +138,10 @@ bool TBrixelView::event(QEvent* event) {
 }
 
 void TBrixelView::paintEvent(QPaintEvent* event) {
-    // Qt paints all that is dirty at once: an expose may ride along with the
-    // game's own copies.
-    const bool expose = painting_ == Painting::None ||
-                        (painting_ == Painting::OwnCopies && !ownArea_.contains(event->rect()));
-    if (expose && OnPaint) {
-        const QScopedValueRollback guard(painting_, Painting::Expose);
+    // Only an expose by the system comes here: the game's own copies go to
+    // the screen through Update.
+    if (OnPaint) {
+        const QScopedValueRollback guard(answeringExpose_, true);
         OnPaint();
     }
     QPainter painter(this);

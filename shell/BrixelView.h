@@ -44,16 +44,15 @@ private:
         TBrixelView* view_;
     };
 
-    // What a paint on the surface is for: copies made while answering a
-    // system expose are shown by that paint, and the game's own copies must
-    // not make the paint handler redraw the whole frame.
-    enum class Painting { None, OwnCopies, Expose };
-
     void AddPending(const TRect& area);
+    // Copies area of the surface into a backing store's image at to; false
+    // when the image is not one it can copy pixels into as they are.
+    bool CopyToImage(QPaintDevice* device, QPoint to, const QRect& area) const;
 
     WindowCanvas canvas_;
     TRect pending_;            // drawn on the surface, not yet on the screen
     bool flushPosted_ = false; // a flush event is on its way
-    Painting painting_ = Painting::None;
-    QRect ownArea_; // what the game's own copies changed, while it is being shown
+    // Set while the paint handler answers an expose: its copies are shown by
+    // that paint, not flushed again.
+    bool answeringExpose_ = false;
 };

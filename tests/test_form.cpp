@@ -79,6 +79,13 @@ private:
         if (state == gsPaused || state == gsInactive)
             game().ShowPause(true);
     }
+    // What the window's backing store holds for the screen at a point of
+    // the client area.
+    TColor ScreenPixel(QPoint client) {
+        const QImage screen = form->backingStore()->handle()->toImage();
+        const QRgb p = screen.pixel(form->View().mapTo(form.get(), client));
+        return RGB(qRed(p), qGreen(p), qBlue(p));
+    }
     // Turns the event loop until it has waited for events at least once.
     static void RunIdle() {
         QEventLoop loop;
@@ -124,6 +131,15 @@ void TestForm::windowAndMenu() {
     QCOMPARE(form->ClientHeight(), 323);
     QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form->minimumSize(), form->maximumSize());
+    // The window system is offered the small sizes; any size is made on
+    // demand from the nearest file.
+    const QIcon icon = form->windowIcon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>({{32, 32}, {48, 48}, {64, 64}}));
+    for (int side : {32, 100, 256}) {
+        const QImage picture = icon.pixmap(QSize(side, side)).toImage();
+        QCOMPARE(picture.size(), QSize(side, side));
+        QVERIFY(picture.pixelColor(side / 8, side / 8).red() > 200); // the top-left cell
+    }
     const QList<QAction*> bar = form->menuBar()->actions();
     QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("File"));
@@ -411,14 +427,19 @@ void TestForm::ownCopiesDoNotRepaintWholeFrame() {
         }
     } counter;
     form->View().installEventFilter(&counter);
-    // A tick's fall steps land in the surface at once; nothing is painted
-    // until the event loop turns, and then once for all of them.
+    // A tick's fall steps land in the surface at once; the screen gets them
+    // when the event loop turns, all at once and without a paint event.
+    const BrixelFigure& f = *game().Figure();
+    // Just below the figure's lowest face, which five steps move over it.
+    const QPoint probe(CellLeft(f.Column + 1) + 7, CellTop(f.Row + 1) + 16);
+    QCOMPARE(ScreenPixel(probe), clBlack);
     for (int i = 0; i < 5; ++i)
         game().FallPixel();
     QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
-    QCOMPARE(counter.paints, 0);
+    QCOMPARE(ScreenPixel(probe), clBlack);
     QCoreApplication::processEvents();
-    QCOMPARE(counter.paints, 1);
+    QCOMPARE(ScreenPixel(probe), f.Color());
+    QCOMPARE(counter.paints, 0);
     QCOMPARE(exposes, 0);
     // A system expose redraws from the frame.
     form->View().update();
@@ -431,12 +452,9 @@ void TestForm::flashShadesReachTheScreen() {
     QCoreApplication::processEvents();
     // The window's backing store holds what was last painted for the
     // screen; the pauses of the flash come before the event loop turns.
-    const QPoint view = form->View().mapTo(form.get(), QPoint(0, 0));
     std::vector<TColor> shown;
     game().Sleep = [&](int) {
-        const QImage screen = form->backingStore()->handle()->toImage();
-        const QRgb p = screen.pixel(view + QPoint(CellLeft(0) + 7, CellTop(19) + 7));
-        shown.push_back(RGB(qRed(p), qGreen(p), qBlue(p)));
+        shown.push_back(ScreenPixel(QPoint(CellLeft(0) + 7, CellTop(19) + 7)));
     };
     game().Drop();
     const std::vector<TColor> expected = {clWebTomato, 0xC8C8C8, 0x969696, 0x646464, 0x323232};

@@ -1,0 +1,292 @@
+// The game through its real main window on a real display server (X11 under
+// Xvfb; bench/run-window-bench.sh starts one): what a fall step costs with
+// Qt's painting included, how many display-server round trips and heap
+// allocations it makes, how closely the worker keeps the designed pace, and
+// what an idle window costs. Modes:
+//   bench_window steps [ticks [levels...]]
+//                                fall steps at level 0 and 30 (one flush per
+//                                tick); run under callgrind with
+//                                --toggle-collect=*RunTicks* for instructions
+//   bench_window pace [ticks]    time per tick against the level's delay
+//   bench_window idle [seconds]  CPU and wakeups of an idle and a paused game
+//   bench_window startup | bare  shows the game's window (or a bare window
+//                                with a menu bar) and quits at its first
+//                                frame, to be timed as a whole process
+
+#include "Application.h"
+#include "BrixelFormUnit.h"
+#include "StoredSettings.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+std::atomic<long> g_roundTrips{0};
+
+// Settings that hold the level where the bench puts it.
+struct FixedLevel : TSettingsSource {
+    int level = 0;
+    int ReadBeginLevel() override { return level; }
+    int ReadLinesPerLevel() override { return 0; } // the level never rises
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Timestamps the worker's hand-overs: each is a call posted to the
+// application object.
+struct HandOverClock : QObject {
+    std::vector<Clock::time_point> times;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::MetaCall) {
+            times.push_back(Clock::now());
+        }
+        return false;
+    }
+};
+
+void TurnEventLoop(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Keeps the falling figure between rows 0 and 1, so that every step is a
+// pixel of fall: no row steps, locks or game overs in the measured loop.
+void KeepFalling(BrixelGame& game) {
+    if (game.Figure()->Offset() == 16) {
+        game.Figure()->ResetOffset();
+    }
+}
+
+// The measured part: ticks as the worker hands them over, each followed by
+// the event loop's turn that brings them to the screen. Not inlined, so
+// that callgrind can count exactly this.
+[[gnu::noinline]] void RunTicks(BrixelGame& game, long ticks, long& roundTripsInTicks) {
+    for (long i = 0; i < ticks; ++i) {
+        KeepFalling(game);
+        const long before = g_roundTrips;
+        game.Tick();
+        roundTripsInTicks += g_roundTrips - before;
+        QCoreApplication::processEvents();
+    }
+}
+
+int Steps(long ticks, const std::vector<int>& levels) {
+    FixedLevel settings;
+    TBrixelForm form(settings, false);
+    form.show();
+    TurnEventLoop(300);
+    std::printf("%-8s %10s %12s %16s %18s %16s\n", "level", "steps", "us/step", "allocs/step",
+                "round trips/tick", "trips in ticks");
+    for (int level : levels) {
+        settings.level = level;
+        form.NewGameClick();
+        TurnEventLoop(50);
+        const int stepsPerTick = std::max(1, level - 22);
+        for (int i = 0; i < 50; ++i) { // warm up
+            KeepFalling(form.Game());
+            form.Game().Tick();
+            QCoreApplication::processEvents();
+        }
+        long inTicks = 0;
+        const long allocations = g_allocations;
+        const long trips = g_roundTrips;
+        const auto start = Clock::now();
+        RunTicks(form.Game(), ticks, inTicks);
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        const double steps = double(ticks) * stepsPerTick;
+        std::printf("%-8d %10.0f %12.2f %16.2f %18.2f %16ld\n", level, steps, us / steps,
+                    double(g_allocations - allocations) / steps,
+                    double(g_roundTrips - trips) / double(ticks), inTicks);
+    }
+    return 0;
+}
+
+int Pace(long ticks) {
+    FixedLevel settings;
+    TBrixelForm form(settings);
+    form.show();
+    TurnEventLoop(300);
+    HandOverClock clock;
+    qApp->installEventFilter(&clock);
+    std::printf("%-6s %9s %14s %9s %20s\n", "level", "delay ms", "median ms/tick", "ratio",
+                "allocs/fall step");
+    for (int level : {0, 5, 10, 15, 19, 20, 21, 22, 23, 24, 26, 30}) {
+        settings.level = level;
+        form.NewGameClick();
+        clock.times.clear();
+        const long allocations = g_allocations;
+        QElapsedTimer guard;
+        guard.start();
+        while (long(clock.times.size()) < ticks + 1 && guard.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (form.Game().State == gsGameOver) {
+                form.NewGameClick(); // the figures only stack up; keep going
+            }
+        }
+        const long allocated = g_allocations - allocations;
+        std::vector<double> intervals;
+        for (std::size_t i = 1; i < clock.times.size(); ++i) {
+            intervals.push_back(
+                std::chrono::duration<double, std::milli>(clock.times[i] - clock.times[i - 1])
+                    .count());
+        }
+        std::sort(intervals.begin(), intervals.end());
+        const double median = intervals.empty() ? 0 : intervals[intervals.size() / 2];
+        const int delay = form.Game().LevelDelay();
+        const double steps = double(clock.times.size()) * std::max(1, level - 22);
+        std::printf("%-6d %9d %14.3f %9.3f %20.2f\n", level, delay, median, median / delay,
+                    steps > 0 ? double(allocated) / steps : 0.0);
+    }
+    qApp->removeEventFilter(&clock);
+    return 0;
+}
+
+struct Usage {
+    double cpuSeconds;
+    long wakeups; // voluntary context switches: each is a sleep ended
+};
+
+Usage ProcessUsage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+            usage.ru_nvcsw};
+}
+
+int Idle(int seconds) {
+    FixedLevel settings;
+    TBrixelForm form(settings);
+    form.show();
+    TurnEventLoop(500);
+    std::printf("%-8s %12s %16s\n", "state", "CPU %", "wakeups/s");
+    for (const char* state : {"idle", "paused"}) {
+        if (std::strcmp(state, "paused") == 0) {
+            form.NewGameClick();
+            form.FormKeyDown(vk::Escape);
+        }
+        TurnEventLoop(200);
+        const Usage before = ProcessUsage();
+        TurnEventLoop(seconds * 1000);
+        const Usage after = ProcessUsage();
+        std::printf("%-8s %12.3f %16.2f\n", state,
+                    100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds,
+                    double(after.wakeups - before.wakeups) / seconds);
+    }
+    return 0;
+}
+
+// Quits once the watched widget has painted its first frame.
+struct FirstFrame : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
+int Startup(bool game) {
+    FirstFrame first;
+    if (game) {
+        Application()->SetTitle(QStringLiteral("Qen Brixel"));
+        TStoredSettings settings;
+        TBrixelForm form(settings);
+        form.View().installEventFilter(&first);
+        form.show();
+        return QApplication::exec();
+    }
+    struct Client : QWidget {
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+    };
+    QMainWindow window;
+    for (const char* menu : {"File", "Options", "About"}) {
+        window.menuBar()->addMenu(QString::fromLatin1(menu))->addAction(QStringLiteral("Item"));
+    }
+    auto* client = new Client;
+    client->setFixedSize(263, 323);
+    window.setCentralWidget(client);
+    client->installEventFilter(&first);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+// Counted allocations: every malloc, Qt's and the standard library's
+// included (operator new allocates through malloc).
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+
+void* malloc(std::size_t size) {
+    ++g_allocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    ++g_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    ++g_allocations;
+    return __libc_realloc(p, size);
+}
+
+// Every X round trip ends in one of these: Qt's and libxcb's reply
+// functions call them through the dynamic linker, so this program's
+// definitions see each one before passing it on.
+using WaitForReply = void* (*)(void*, unsigned int, void**);
+using WaitForReply64 = void* (*)(void*, unsigned long long, void**);
+void* xcb_wait_for_reply(void* c, unsigned int request, void** e) {
+    static const auto next = reinterpret_cast<WaitForReply>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
+    ++g_roundTrips;
+    return next(c, request, e);
+}
+void* xcb_wait_for_reply64(void* c, unsigned long long request, void** e) {
+    static const auto next =
+        reinterpret_cast<WaitForReply64>(dlsym(RTLD_NEXT, "xcb_wait_for_reply64"));
+    ++g_roundTrips;
+    return next(c, request, e);
+}
+}
+
+int main(int argc, char** argv) {
+    const char* mode = argc > 1 ? argv[1] : "steps";
+    const long count = argc > 2 ? std::atol(argv[2]) : 0;
+    TApplication app(argc, argv);
+    if (std::strcmp(mode, "steps") == 0) {
+        std::vector<int> levels;
+        for (int i = 3; i < argc; ++i) {
+            levels.push_back(std::atoi(argv[i]));
+        }
+        return Steps(count > 0 ? count : 2000, levels.empty() ? std::vector<int>{0, 30} : levels);
+    }
+    if (std::strcmp(mode, "pace") == 0) {
+        return Pace(count > 0 ? count : 30);
+    }
+    if (std::strcmp(mode, "idle") == 0) {
+        return Idle(count > 0 ? int(count) : 5);
+    }
+    if (std::strcmp(mode, "startup") == 0 || std::strcmp(mode, "bare") == 0) {
+        return Startup(std::strcmp(mode, "startup") == 0);
+    }
+    std::fprintf(stderr, "usage: bench_window steps|pace|idle|startup|bare [count]\n");
+    return 2;
+}
