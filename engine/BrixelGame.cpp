@@ -19,13 +19,15 @@ int SaturatingAdd(int a, int b) {
 BrixelGame::BrixelGame(TCustomForm& form, int frameTop, TSettingsSource& settings)
     : Sleep(SleepMilliseconds), frameTop_(frameTop), form_(form), settings_(settings) {
     frame_ = std::make_unique<TBitmap>();
+    // The frame holds as many device pixels as the window does.
+    frame_->SetQuarters(form_.Canvas().Quarters());
     frame_->SetWidth(FrameRect().Width());
     frame_->SetHeight(FrameRect().Height());
     Canvas().Font.Name = "Arial";
     pool_ = std::make_unique<BrixelPool>(kColumns, kRows);
     form_.SetClientWidth(FrameRect().Width());
     form_.SetClientHeight(frameTop_ + FrameRect().Height());
-    pool_->Paint(Canvas());
+    PaintBoard();
     PaintPanel(Canvas());
 }
 
@@ -125,11 +127,40 @@ void BrixelGame::PresentFigure() {
                             Canvas(), r);
 }
 
+void BrixelGame::PaintBoard() {
+    pool_->Paint(Canvas());
+    figureShown_ = false;
+}
+
+void BrixelGame::PaintFigure() {
+    figure_->Paint(Canvas());
+    figureShown_ = true;
+}
+
+void BrixelGame::Rescale() {
+    // A new frame at the window's scale, painted from the game's state as
+    // the old one showed it: board, the figure if it was shown, the banner
+    // of the state, the panel.
+    frame_->SetQuarters(form_.Canvas().Quarters());
+    const bool figureShown = figureShown_;
+    PaintBoard();
+    if (figureShown && figure_) {
+        PaintFigure();
+    }
+    if (State == gsGameOver) {
+        pool_->PaintEndGame(Canvas());
+    } else if (State == gsPaused || State == gsInactive) {
+        pool_->PaintPause(Canvas());
+    }
+    PaintPanel(Canvas());
+    Present();
+}
+
 void BrixelGame::ShowPause(bool on) {
     if (on) {
         pool_->PaintPause(Canvas());
     } else {
-        pool_->Paint(Canvas());
+        PaintBoard();
     }
     Present();
 }
@@ -139,11 +170,11 @@ void BrixelGame::SetStyle(BrixelPoolStyle style) {
         return;
     }
     pool_->Style = style;
-    pool_->Paint(Canvas());
+    PaintBoard();
     if (State == gsGameOver) {
         pool_->PaintEndGame(Canvas());
     } else if (figure_) {
-        figure_->Paint(Canvas());
+        PaintFigure();
     }
     if (State == gsPaused) {
         pool_->PaintPause(Canvas());
@@ -160,13 +191,13 @@ void BrixelGame::NewGame() {
     score_ = 0;
     lines_ = 0;
     pool_->Clear();
-    pool_->Paint(Canvas());
+    PaintBoard();
     figure_.reset();
     nextFigure_.reset();
     // The falling figure takes the earlier numbers of the generator.
     figure_ = std::make_unique<BrixelFigure>(random_);
     nextFigure_ = std::make_unique<BrixelFigure>(random_);
-    figure_->Paint(Canvas());
+    PaintFigure();
     PaintPanel(Canvas());
     Present();
     State = gsRunning;
@@ -220,7 +251,7 @@ void BrixelGame::StepDown() {
     figure_->Erase(Canvas(), Stripes());
     ++figure_->Row;
     figure_->ResetOffset();
-    figure_->Paint(Canvas());
+    PaintFigure();
     PresentFigure();
 }
 
@@ -235,7 +266,7 @@ void BrixelGame::FallPixel() {
     } else if (pool_->Fits(figure_->Column, figure_->Row + 1, *figure_)) {
         figure_->Erase(Canvas(), Stripes());
         figure_->StepOffset();
-        figure_->Paint(Canvas());
+        PaintFigure();
         PresentFigure();
     } else {
         LockFigure();
@@ -256,7 +287,7 @@ void BrixelGame::LockFigure() {
     FlashFullRows();
     const int removed = pool_->RemoveFullRows();
     lines_ = SaturatingAdd(lines_, removed);
-    pool_->Paint(Canvas());
+    PaintBoard();
     figure_ = std::move(nextFigure_);
     nextFigure_ = std::make_unique<BrixelFigure>(random_);
     PaintNext(Canvas());
@@ -296,7 +327,7 @@ void BrixelGame::FlashFullRows() {
         // The first picture is the board with the new cells in their own
         // colours; the grey shades follow.
         if (shade == 0) {
-            pool_->Paint(Canvas());
+            PaintBoard();
         }
         Present();
         // The thread sleeps next, so the shade must be on the screen now.

@@ -63,6 +63,10 @@ public:
     void PresentFigure();
     void ShowPause(bool on);
     void SetStyle(BrixelPoolStyle style);
+    // Makes the frame anew at the scale of the window's canvas and paints
+    // it from the game's state, then shows it: for a window that moved to a
+    // screen of another scale.
+    void Rescale();
 
     // Rules.
     void NewGame();
@@ -91,6 +95,10 @@ private:
     static constexpr int kLevelOffset = 150;
 
     TCanvas& Canvas() { return frame_->Canvas(); }
+    // The board, and the falling figure on it, painted on the frame; they
+    // note whether the frame shows the figure, for Rescale.
+    void PaintBoard();
+    void PaintFigure();
     TRect CounterRect(TCanvas& canvas, int offset) const;
     void PaintCounter(TCanvas& canvas, int offset, int value);
     void SetPanelFont(TCanvas& canvas);
@@ -109,6 +117,7 @@ private:
     std::unique_ptr<BrixelFigure> nextFigure_;
     std::unique_ptr<TBitmap> frame_;
     TRandom random_;
+    bool figureShown_ = false; // the falling figure is on the frame
     TCustomForm& form_;
     TSettingsSource& settings_;
 };

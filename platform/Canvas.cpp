@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,9 +26,11 @@ bool SameFont(const TFont& a, const TFont& b) {
     return a.Name == b.Name && a.Size == b.Size && a.Style == b.Style;
 }
 
-// Points to pixels at 96 dpi, rounded to the nearest pixel.
-int PointsToPixels(int points) {
-    return std::max(1, (std::abs(points) * 96 + 36) / 72);
+// Points to pixels at 96 dpi and the given scale, rounded to the nearest
+// pixel: 10 points are 13 pixels at 1x, 20 at 1.5x.
+int PointsToPixels(int points, int quarters) {
+    const long long scaled = std::abs(static_cast<long long>(points)) * 96 * quarters;
+    return int(std::clamp<long long>((scaled + 144) / 288, 1, 1 << 20));
 }
 
 constexpr int kDotsPerMeter96Dpi = 3780;
@@ -80,6 +85,14 @@ void CopyRows(QRgb* to, qsizetype toStride, const QRgb* from, qsizetype fromStri
 
 } // namespace
 
+int QuartersFor(double devicePixelRatio) {
+    if (!std::isfinite(devicePixelRatio) || devicePixelRatio <= 0) {
+        return kDesignQuarters;
+    }
+    const double quarters = std::round(devicePixelRatio * 4);
+    return int(std::clamp(quarters, double(kDesignQuarters), double(kMaxQuarters)));
+}
+
 TCanvas::TCanvas() = default;
 
 TCanvas::~TCanvas() = default;
@@ -87,7 +100,21 @@ TCanvas::~TCanvas() = default;
 void TCanvas::SetSize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    image_ = QImage(width_, height_, QImage::Format_RGB32);
+    MakeImage();
+}
+
+void TCanvas::SetQuarters(int quarters) {
+    quarters_ = std::clamp(quarters, kDesignQuarters, kMaxQuarters);
+    MakeImage();
+}
+
+void TCanvas::MakeImage() {
+    // Rounded up, so that the image covers every device pixel of a window of
+    // the design's size at this scale; the last part-pixel stays white.
+    const auto deviceSize = [this](int size) {
+        return int((static_cast<long long>(size) * quarters_ + 3) >> 2);
+    };
+    image_ = QImage(deviceSize(width_), deviceSize(height_), QImage::Format_RGB32);
     // 96 dpi, so that text painted on it has the same size whether or not a
     // GUI application exists.
     image_.setDotsPerMeterX(kDotsPerMeter96Dpi);
@@ -99,6 +126,17 @@ void TCanvas::SetSize(int width, int height) {
 }
 
 void TCanvas::Changed(const TRect&) {}
+
+TRect TCanvas::Clipped(long long left, long long top, long long right, long long bottom) const {
+    left = std::max(left, 0LL);
+    top = std::max(top, 0LL);
+    right = std::min(right, static_cast<long long>(imageRect_.Right));
+    bottom = std::min(bottom, static_cast<long long>(imageRect_.Bottom));
+    if (left >= right || top >= bottom) {
+        return {};
+    }
+    return Rect(int(left), int(top), int(right), int(bottom));
+}
 
 void TCanvas::Fill(const TRect& r, TColor color) {
     const QRgb value = ToQRgb(color);
@@ -141,7 +179,7 @@ void TCanvas::FillRect(const TRect& r) {
     if (Brush.Style == bsClear) {
         return;
     }
-    const TRect clipped = IntersectRect(r, ImageRect());
+    const TRect clipped = Clipped(Device(r.Left), Device(r.Top), Device(r.Right), Device(r.Bottom));
     if (IsRectEmpty(clipped)) {
         return;
     }
@@ -156,26 +194,29 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (y2 < y1) {
         std::swap(y1, y2);
     }
-    const TRect whole = Rect(x1, y1, x2, y2);
-    const TRect bounds = ImageRect();
-    if (IsRectEmpty(IntersectRect(whole, bounds))) {
+    // The outline lies inside the rectangle, its right and bottom edges at
+    // the end of their pixels, so that it never reaches past the rectangle.
+    const long long left = Device(x1), top = Device(y1), right = Device(x2), bottom = Device(y2),
+                    w = LineWidth();
+    const TRect whole = Clipped(left, top, right, bottom);
+    if (IsRectEmpty(whole)) {
         return;
     }
     if (Brush.Style == bsSolid) {
-        const TRect inner = IntersectRect(Rect(x1 + 1, y1 + 1, x2 - 1, y2 - 1), bounds);
+        const TRect inner = Clipped(left + w, top + w, right - w, bottom - w);
         if (!IsRectEmpty(inner)) {
             Fill(inner, Brush.Color);
         }
     }
-    const TRect edges[] = {Rect(x1, y1, x2, y1 + 1), Rect(x1, y2 - 1, x2, y2),
-                           Rect(x1, y1, x1 + 1, y2), Rect(x2 - 1, y1, x2, y2)};
+    const TRect edges[] = {
+        Clipped(left, top, right, top + w), Clipped(left, bottom - w, right, bottom),
+        Clipped(left, top, left + w, bottom), Clipped(right - w, top, right, bottom)};
     for (const TRect& edge : edges) {
-        const TRect clipped = IntersectRect(edge, bounds);
-        if (!IsRectEmpty(clipped)) {
-            Fill(clipped, Pen.Color);
+        if (!IsRectEmpty(edge)) {
+            Fill(edge, Pen.Color);
         }
     }
-    Changed(IntersectRect(whole, bounds));
+    Changed(whole);
 }
 
 void TCanvas::LineTo(int x, int y) {
@@ -183,43 +224,38 @@ void TCanvas::LineTo(int x, int y) {
     penPos_ = Point(x, y);
     // Every line of the game is a row or a column, sixteen for each cell of
     // a falling figure, so those are written here directly: the pixels from
-    // the start up to the end point, which is left out. In 64 bits, so that
-    // no pair of end points overflows.
-    long long left, top, right, bottom;
+    // the start up to the end point, which is left out, one line width
+    // across. In 64 bits, so that no pair of end points overflows.
+    TRect span;
     if (from.y == y) {
         if (from.x == x) {
             return;
         }
-        left = x < from.x ? x + 1LL : from.x;
-        right = x < from.x ? from.x + 1LL : x;
-        top = y;
-        bottom = y + 1LL;
+        const long long top = Device(y);
+        span = Clipped(Device(x < from.x ? x + 1LL : from.x), top,
+                       Device(x < from.x ? from.x + 1LL : x), top + LineWidth());
     } else if (from.x == x) {
-        left = x;
-        right = x + 1LL;
-        top = y < from.y ? y + 1LL : from.y;
-        bottom = y < from.y ? from.y + 1LL : y;
+        const long long left = Device(x);
+        span = Clipped(left, Device(y < from.y ? y + 1LL : from.y), left + LineWidth(),
+                       Device(y < from.y ? from.y + 1LL : y));
     } else {
         SlantedLine(from, x, y);
         return;
     }
-    left = std::max(left, 0LL);
-    top = std::max(top, 0LL);
-    right = std::min(right, static_cast<long long>(imageRect_.Right));
-    bottom = std::min(bottom, static_cast<long long>(imageRect_.Bottom));
-    if (left >= right || top >= bottom) {
+    if (IsRectEmpty(span)) {
         return;
     }
-    const TRect span = Rect(int(left), int(top), int(right), int(bottom));
     const QRgb value = ToQRgb(Pen.Color);
     QRgb* p = Row(span.Top) + span.Left;
     if (span.Bottom - span.Top == 1) {
         FillRow(p, span.Right - span.Left, value);
-    } else {
+    } else if (span.Right - span.Left == 1) {
         const qsizetype stride = stride_;
         for (QRgb* const end = p + (span.Bottom - span.Top) * stride; p != end; p += stride) {
             *p = value;
         }
+    } else {
+        Fill(span, Pen.Color);
     }
     Changed(span);
 }
@@ -228,8 +264,10 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
     if (!bits_) {
         return;
     }
+    // Worked out in the design's pixels; each becomes a square of the line
+    // width in device pixels.
     const long long x0 = from.x, y0 = from.y, x1 = x, y1 = y;
-    const long long w = imageRect_.Right, h = imageRect_.Bottom;
+    const long long w = width_, h = height_;
     // The pixels the line may touch, its end point left out.
     const long long left = std::max(0LL, std::min(x0, x1 + (x1 < x0)));
     const long long right = std::min(w, std::max(x0 + 1, x1 + (x1 < x0)));
@@ -238,9 +276,10 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
     if (left >= right || top >= bottom) {
         return;
     }
-    const TRect span = Rect(int(left), int(top), int(right), int(bottom));
+    const int lineWidth = LineWidth();
+    const TRect span = Clipped(Device(left), Device(top), Device(right - 1) + lineWidth,
+                               Device(bottom - 1) + lineWidth);
 
-    const QRgb value = ToQRgb(Pen.Color);
     long long px = x0, py = y0;
     const long long dx = std::llabs(x1 - x0);
     const long long dy = -std::llabs(y1 - y0);
@@ -249,7 +288,11 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
     long long err = dx + dy;
     while (px != x1 || py != y1) {
         if (px >= 0 && px < w && py >= 0 && py < h) {
-            Row(int(py))[px] = value;
+            const TRect dot =
+                Clipped(Device(px), Device(py), Device(px) + lineWidth, Device(py) + lineWidth);
+            if (!IsRectEmpty(dot)) {
+                Fill(dot, Pen.Color);
+            }
         } else if ((sx > 0 ? px >= w : px < 0) || (sy > 0 ? py >= h : py < 0)) {
             break; // past the image, moving away from it
         }
@@ -269,12 +312,26 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
 const QFont& TCanvas::CurrentFont() {
     if (!font_ || !SameFont(Font, fontBuiltFrom_)) {
         auto font = std::make_unique<QFont>(QString::fromStdString(Font.Name));
-        font->setPixelSize(PointsToPixels(Font.Size));
+        font->setPixelSize(PointsToPixels(Font.Size, kDesignQuarters));
         font->setBold(Font.Style & fsBold);
         font_ = std::move(font);
         fontBuiltFrom_ = Font;
+        deviceFont_.reset();
     }
     return *font_;
+}
+
+const QFont& TCanvas::DeviceFont() {
+    const QFont& font = CurrentFont();
+    if (quarters_ == kDesignQuarters) {
+        return font;
+    }
+    if (!deviceFont_ || deviceFontQuarters_ != quarters_) {
+        deviceFont_ = std::make_unique<QFont>(font);
+        deviceFont_->setPixelSize(PointsToPixels(Font.Size, quarters_));
+        deviceFontQuarters_ = quarters_;
+    }
+    return *deviceFont_;
 }
 
 int TCanvas::TextWidth(const std::string& text) {
@@ -289,25 +346,30 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (!bits_) {
         return;
     }
-    const QFont& font = CurrentFont();
-    const QFontMetrics metrics(font);
+    // The text cell is measured at the design's size, so that the layout
+    // built on it is the same at every scale; the letters are drawn by the
+    // font engine at the device's size, not enlarged from the design's.
     const QString s = QString::fromStdString(text);
-    const TRect cell = Bounds(x, y, metrics.horizontalAdvance(s), metrics.height());
-    if (Brush.Style == bsSolid) {
-        const TRect clipped = IntersectRect(cell, ImageRect());
-        if (!IsRectEmpty(clipped)) {
-            Fill(clipped, Brush.Color);
-        }
+    const QFontMetrics metrics(CurrentFont());
+    const long long left = Device(x), top = Device(y);
+    const TRect cell =
+        Clipped(left, top, Device(x + static_cast<long long>(metrics.horizontalAdvance(s))),
+                Device(y + static_cast<long long>(metrics.height())));
+    if (Brush.Style == bsSolid && !IsRectEmpty(cell)) {
+        Fill(cell, Brush.Color);
     }
     {
+        const QFont& font = DeviceFont();
         QPainter painter(&image_);
         painter.setFont(font);
         painter.setPen(QColor(ToQRgb(Font.Color)));
-        painter.drawText(x, y + metrics.ascent(), s);
+        const auto toInt = [](long long v) {
+            return int(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
+        };
+        painter.drawText(toInt(left), toInt(top + QFontMetrics(font).ascent()), s);
     }
-    const TRect changed = IntersectRect(cell, ImageRect());
-    if (!IsRectEmpty(changed)) {
-        Changed(changed);
+    if (!IsRectEmpty(cell)) {
+        Changed(cell);
     }
 }
 
@@ -321,21 +383,35 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
         return;
     }
     // Sizes are meant to be equal; a larger side is cut to the smaller one.
-    const int width = std::min(dest.Width(), sourceRect.Width());
-    const int height = std::min(dest.Height(), sourceRect.Height());
+    const long long width = std::min(static_cast<long long>(dest.Right) - dest.Left,
+                                     static_cast<long long>(sourceRect.Right) - sourceRect.Left);
+    const long long height = std::min(static_cast<long long>(dest.Bottom) - dest.Top,
+                                      static_cast<long long>(sourceRect.Bottom) - sourceRect.Top);
     if (width <= 0 || height <= 0) {
         return;
     }
-    const int dx = dest.Left - sourceRect.Left;
-    const int dy = dest.Top - sourceRect.Top;
+    // In device pixels, each side at its own canvas's scale; the game's
+    // copies are between canvases of one scale.
+    const long long sourceLeft = source.Device(sourceRect.Left);
+    const long long sourceTop = source.Device(sourceRect.Top);
+    const long long destLeft = Device(dest.Left);
+    const long long destTop = Device(dest.Top);
+    const long long deviceWidth = std::min(source.Device(sourceRect.Left + width) - sourceLeft,
+                                           Device(dest.Left + width) - destLeft);
+    const long long deviceHeight = std::min(source.Device(sourceRect.Top + height) - sourceTop,
+                                            Device(dest.Top + height) - destTop);
     TRect src =
-        IntersectRect(Bounds(sourceRect.Left, sourceRect.Top, width, height), source.ImageRect());
-    TRect dst = IntersectRect(Rect(src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy),
-                              ImageRect());
-    if (IsRectEmpty(src) || IsRectEmpty(dst)) {
+        source.Clipped(sourceLeft, sourceTop, sourceLeft + deviceWidth, sourceTop + deviceHeight);
+    if (IsRectEmpty(src)) {
         return;
     }
-    src = Rect(dst.Left - dx, dst.Top - dy, dst.Right - dx, dst.Bottom - dy);
+    const long long dx = destLeft - sourceLeft;
+    const long long dy = destTop - sourceTop;
+    const TRect dst = Clipped(src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy);
+    if (IsRectEmpty(dst)) {
+        return;
+    }
+    src = Rect(int(dst.Left - dx), int(dst.Top - dy), int(dst.Right - dx), int(dst.Bottom - dy));
 
     const int columns = dst.Width();
     if (this == &source) {
@@ -354,11 +430,24 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     Changed(dst);
 }
 
+QImage TCanvas::Picture() const {
+    if (!bits_) {
+        return {};
+    }
+    // Made over the pixels, not copied from image_: giving a shared copy its
+    // own scale would copy every pixel.
+    QImage picture(reinterpret_cast<uchar*>(bits_), image_.width(), image_.height(),
+                   image_.bytesPerLine(), image_.format());
+    picture.setDevicePixelRatio(quarters_ / double(kDesignQuarters));
+    return picture;
+}
+
 TColor TCanvas::Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= imageRect_.Right || y >= imageRect_.Bottom) {
+    const long long dx = Device(x), dy = Device(y);
+    if (dx < 0 || dy < 0 || dx >= imageRect_.Right || dy >= imageRect_.Bottom) {
         return clBlack;
     }
-    return FromQRgb(Row(y)[x]);
+    return FromQRgb(Row(int(dy))[dx]);
 }
 
 TBitmap::TBitmap() = default;

@@ -30,6 +30,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
     CreateMenu();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     View_->OnPaint = [this] { FormPaint(); };
+    View_->OnScaleChanged = [this] { Game_.Rescale(); };
     View_->OnKeyDown = [this](int key) { FormKeyDown(key); };
     View_->setFocus();
 

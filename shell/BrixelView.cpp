@@ -11,6 +11,7 @@
 #include <QScopedValueRollback>
 #include <QWindow>
 
+#include <cmath>
 #include <cstring>
 
 #ifdef Q_OS_LINUX
@@ -49,13 +50,41 @@ const QEvent::Type FlushEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 
 TBrixelView::TBrixelView(QWidget* parent) : QWidget(parent), canvas_(this) {
     setFocusPolicy(Qt::StrongFocus);
+    // At the scale of the screen the window will open on, before the game
+    // makes its frame at the same scale.
+    canvas_.SetQuarters(QuartersFor(devicePixelRatioF()));
     // The surface covers the whole area: Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TBrixelView::SetClientSize(int width, int height) {
+    canvas_.SetQuarters(QuartersFor(devicePixelRatioF()));
     canvas_.SetSize(width, height);
     setFixedSize(width, height);
+}
+
+void TBrixelView::FollowScale() {
+    const int quarters = QuartersFor(devicePixelRatioF());
+    if (quarters == canvas_.Quarters()) {
+        return;
+    }
+    // The old picture is of no use at the new scale: the owner paints it
+    // anew, and the whole of it is then pending.
+    canvas_.SetQuarters(quarters);
+    SetRectEmpty(pending_);
+    if (OnScaleChanged) {
+        OnScaleChanged();
+    }
+}
+
+void TBrixelView::DrawSurface(QPainter& painter) const {
+    // Where Qt's scale is not a whole number of quarters, the picture is
+    // drawn at the nearest one that is and evened out by smooth scaling,
+    // rather than with some rows and columns doubled.
+    if (devicePixelRatioF() != canvas_.Quarters() / double(kDesignQuarters)) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    painter.drawImage(QPointF(0, 0), canvas_.Picture());
 }
 
 void TBrixelView::AddPending(const TRect& area) {
@@ -76,6 +105,7 @@ void TBrixelView::AddPending(const TRect& area) {
 }
 
 void TBrixelView::Update() {
+    FollowScale();
     if (IsRectEmpty(pending_)) {
         return;
     }
@@ -93,19 +123,30 @@ void TBrixelView::Update() {
     // painter) costs several times what a fall step's few changed pixels
     // do; the picture is the same, since the paint handler draws the same
     // surface.
-    const QRect target = area.translated(mapTo(this->window(), QPoint(0, 0)));
+    // The changed device pixels, in the window's own coordinates, taken
+    // wide enough to cover every device pixel of them.
+    const double scale = canvas_.Quarters() / double(kDesignQuarters);
+    const QPoint offset = mapTo(this->window(), QPoint(0, 0));
+    const QRect covered =
+        QRect(QPoint(int(std::floor(area.left() / scale)), int(std::floor(area.top() / scale))),
+              QPoint(int(std::ceil((area.right() + 1) / scale)) - 1,
+                     int(std::ceil((area.bottom() + 1) / scale)) - 1))
+            .intersected(rect());
+    const QRect target = covered.translated(offset);
     store->beginPaint(target);
     QPaintDevice* device = store->paintDevice();
-    if (!CopyToImage(device, target.topLeft(), area)) {
+    if (!CopyToImage(device, offset, area)) {
         QPainter painter(device);
-        painter.drawImage(target.topLeft(), canvas_.Image(), area);
+        painter.setClipRect(target);
+        painter.translate(offset);
+        DrawSurface(painter);
     }
     store->endPaint();
     store->flush(target, window);
     FlushDisplay();
 }
 
-bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint to, const QRect& area) const {
+bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint offset, const QRect& area) const {
     if (device->devType() != QInternal::Image) {
         return false;
     }
@@ -113,9 +154,16 @@ bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint to, const QRect& area
     const QImage::Format format = image->format();
     const bool sameLayout = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                             format == QImage::Format_ARGB32_Premultiplied;
-    // Pixels for pixels only: at another scale the painter maps them.
-    if (!sameLayout || image->devicePixelRatio() != 1.0 ||
-        !image->rect().contains(QRect(to, area.size()))) {
+    // Pixels for pixels only, as a painter would place them: the same scale,
+    // and the view starting on a whole device pixel of the window.
+    const double scale = image->devicePixelRatio();
+    const double x = offset.x() * scale, y = offset.y() * scale;
+    if (!sameLayout || scale != canvas_.Quarters() / double(kDesignQuarters) ||
+        x != std::floor(x) || y != std::floor(y)) {
+        return false;
+    }
+    const QPoint to = area.topLeft() + QPoint(int(x), int(y));
+    if (!image->rect().contains(QRect(to, area.size()))) {
         return false;
     }
     const QImage& surface = canvas_.Image();
@@ -134,19 +182,22 @@ bool TBrixelView::event(QEvent* event) {
         Update();
         return true;
     }
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        FollowScale(); // the window moved to a screen of another scale
+    }
     return QWidget::event(event);
 }
 
-void TBrixelView::paintEvent(QPaintEvent* event) {
+void TBrixelView::paintEvent(QPaintEvent*) {
     // Only an expose by the system comes here: the game's own copies go to
-    // the screen through Update.
+    // the screen through Update. Qt clips the painter to the exposed part.
+    const QScopedValueRollback guard(answeringExpose_, true);
+    FollowScale();
     if (OnPaint) {
-        const QScopedValueRollback guard(answeringExpose_, true);
         OnPaint();
     }
     QPainter painter(this);
-    const QRect r = event->rect();
-    painter.drawImage(r, canvas_.Image(), r);
+    DrawSurface(painter);
 }
 
 void TBrixelView::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include <functional>
 
 // The main window's client area: a canvas whose image is the window's
@@ -25,6 +27,9 @@ public:
 
     // The window's paint handler: fills the surface for a system expose.
     std::function<void()> OnPaint;
+    // Told when the surface was made anew at another scale, empty: its
+    // owner paints the whole picture again.
+    std::function<void()> OnScaleChanged;
     std::function<void(int virtualKey)> OnKeyDown;
 
 protected:
@@ -45,12 +50,17 @@ private:
     };
 
     void AddPending(const TRect& area);
-    // Copies area of the surface into a backing store's image at to; false
-    // when the image is not one it can copy pixels into as they are.
-    bool CopyToImage(QPaintDevice* device, QPoint to, const QRect& area) const;
+    // Makes the surface anew when the window's scale has changed.
+    void FollowScale();
+    // The whole surface at the widget's origin, at the widget's scale.
+    void DrawSurface(QPainter& painter) const;
+    // Copies area of the surface (device pixels) into a backing store's
+    // image, the view being at offset in the window; false when the image is
+    // not one it can copy pixels into as they are.
+    bool CopyToImage(QPaintDevice* device, QPoint offset, const QRect& area) const;
 
     WindowCanvas canvas_;
-    TRect pending_;            // drawn on the surface, not yet on the screen
+    TRect pending_;            // device pixels drawn on the surface, not yet on the screen
     bool flushPosted_ = false; // a flush event is on its way
     // Set while the paint handler answers an expose: its copies are shown by
     // that paint, not flushed again.

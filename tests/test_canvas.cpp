@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 class TestCanvas : public QObject {
     Q_OBJECT
 
@@ -31,6 +34,10 @@ private slots:
     void farDiagonalLine();
     void settingsPersist();
     void generatorSequence();
+    void quartersForRatio_data();
+    void quartersForRatio();
+    void drawsAtAScale_data();
+    void drawsAtAScale();
 };
 
 void TestCanvas::newBitmapIsWhite() {
@@ -381,6 +388,115 @@ void TestCanvas::generatorSequence() {
         const int v = random.Next();
         QVERIFY(v >= 0 && v <= 32767);
     }
+}
+
+void TestCanvas::quartersForRatio_data() {
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("quarters");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double ratio;
+        int quarters;
+    } rows[] = {{"1x", 1.0, 4},        {"1.25", 1.25, 5},       {"1.5", 1.5, 6},
+                {"1.75", 1.75, 7},     {"2x", 2.0, 8},          {"3x", 3.0, 12},
+                {"1.1 to 1x", 1.1, 4}, {"1.2 to 1.25", 1.2, 5}, {"1.4 to 1.5", 1.4, 6},
+                {"below 1x", 0.5, 4},  {"8x", 8.0, 32},         {"absurd", 1e300, 32},
+                {"zero", 0.0, 4},      {"negative", -2.0, 4},   {"NaN", std::nan(""), 4},
+                {"infinite", inf, 4}};
+    for (const auto& row : rows) {
+        QTest::newRow(row.name) << row.ratio << row.quarters;
+    }
+}
+
+void TestCanvas::quartersForRatio() {
+    QFETCH(double, ratio);
+    QFETCH(int, quarters);
+    QCOMPARE(QuartersFor(ratio), quarters);
+}
+
+void TestCanvas::drawsAtAScale_data() {
+    QTest::addColumn<int>("quarters");
+    for (int q : {5, 6, 7, 8, 12}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1/4").arg(q))) << q;
+    }
+}
+
+void TestCanvas::drawsAtAScale() {
+    QFETCH(int, quarters);
+    const auto dev = [quarters](int v) { return v * quarters / 4; }; // rounded down
+    const int line = quarters / 4;
+    TBitmap bitmap;
+    bitmap.SetQuarters(quarters);
+    bitmap.SetSize(40, 30);
+    TCanvas& c = bitmap.Canvas();
+    const QImage& image = c.Image();
+    QCOMPARE(image.size(), QSize((40 * quarters + 3) / 4, (30 * quarters + 3) / 4));
+    const auto at = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return RGB(qRed(p), qGreen(p), qBlue(p));
+    };
+    // Neighbouring fills tile: each edge maps on its own.
+    c.Brush.Color = clWebTomato;
+    c.FillRect(Rect(1, 1, 6, 9));
+    c.Brush.Color = clWebGold;
+    c.FillRect(Rect(6, 1, 11, 9));
+    QCOMPARE(at(dev(6) - 1, dev(1)), clWebTomato);
+    QCOMPARE(at(dev(6), dev(1)), clWebGold);
+    QCOMPARE(at(dev(11) - 1, dev(9) - 1), clWebGold);
+    QCOMPARE(at(dev(11), dev(9)), clWhite);
+    // A rectangle's outline is one line wide, inside it on every side.
+    c.Pen.Color = clGray;
+    c.Brush.Color = clBlack;
+    c.Rectangle(12, 1, 20, 9);
+    for (int i = 0; i < line; ++i) {
+        QCOMPARE(at(dev(12) + i, dev(5)), clGray);
+        QCOMPARE(at(dev(20) - 1 - i, dev(5)), clGray);
+        QCOMPARE(at(dev(16), dev(1) + i), clGray);
+        QCOMPARE(at(dev(16), dev(9) - 1 - i), clGray);
+    }
+    QCOMPARE(at(dev(12) + line, dev(5)), clBlack);
+    QCOMPARE(at(dev(20), dev(5)), clWhite);
+    // A line is one line wide, along the pixels it covers, end point left
+    // out, whichever way it is drawn.
+    c.Pen.Color = clNavy;
+    c.MoveTo(30, 12);
+    c.LineTo(22, 12);
+    c.MoveTo(22, 14);
+    c.LineTo(22, 20);
+    QCOMPARE(at(dev(23), dev(12)), clNavy);
+    QCOMPARE(at(dev(31) - 1, dev(12) + line - 1), clNavy);
+    QCOMPARE(at(dev(23) - 1, dev(12)), clWhite);
+    QCOMPARE(at(dev(23), dev(12) + line), clWhite);
+    QCOMPARE(at(dev(22) + line - 1, dev(20) - 1), clNavy);
+    QCOMPARE(at(dev(22) + line, dev(17)), clWhite);
+    QCOMPARE(at(dev(22), dev(20)), clWhite);
+    // Pixel reads the device pixel where a design pixel starts.
+    QCOMPARE(c.Pixel(2, 2), clWebTomato);
+    QCOMPARE(c.Pixel(12, 5), clGray);
+    // A copy between canvases of one scale moves the device pixels as they
+    // are.
+    TBitmap copy;
+    copy.SetQuarters(quarters);
+    copy.SetSize(40, 30);
+    copy.Canvas().CopyRect(Rect(0, 0, 40, 30), c, Rect(0, 0, 40, 30));
+    QCOMPARE(copy.Canvas().Image(), image);
+    // The text cell is filled where the design's layout puts it.
+    c.Font.Size = 10;
+    c.Brush.Color = clWebPapayaWhip;
+    const int w = c.TextWidth("8"), h = c.TextHeight("8");
+    c.TextOut(2, 12, "8");
+    QCOMPARE(at(dev(2), dev(12)), clWebPapayaWhip);
+    QCOMPARE(at(dev(2 + w) - 1, dev(12 + h) - 1), clWebPapayaWhip);
+    // Far outside, nothing is drawn and nothing breaks.
+    c.FillRect(Rect(-2000000000, -2000000000, 2000000000, -1));
+    c.MoveTo(-2000000000, 3);
+    c.LineTo(2000000000, 3);
+    c.MoveTo(5, 5);
+    c.LineTo(-2000000000, 2000000000);
+    c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+    c.TextOut(2000000000, -2000000000, "far");
+    copy.Canvas().CopyRect(Rect(2000000000, 0, 2000000001, 1), c, Rect(0, 0, 1, 1));
 }
 
 QTEST_MAIN(TestCanvas)
