@@ -1,42 +1,12 @@
 #include "BrixelView.h"
 
 #include "ApplicationEvents.h"
+#include "DisplayFlush.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-
-#ifdef Q_OS_LINUX
-#include <dlfcn.h>
-#include <qpa/qplatformnativeinterface.h>
-#endif
-
-namespace {
-
-// On Wayland requests leave only when the event loop turns; a picture shown
-// right before a sleep on the GUI thread must be flushed by hand. Looked up
-// at run time, so the program needs no Wayland library on X11.
-void FlushDisplay() {
-#ifdef Q_OS_LINUX
-    using Flush = int (*)(void*);
-    static const Flush flush = [] {
-        return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-                   ? reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "wl_display_flush"))
-                   : nullptr;
-    }();
-    if (!flush) {
-        return;
-    }
-    static void* const display =
-        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display");
-    if (display) {
-        flush(display);
-    }
-#endif
-}
-
-} // namespace
 
 TBrixelView::TBrixelView(QWidget* parent)
     : QWidget(parent), surface_(MakeCanvasImage(0, 0)), canvas_(this, &surface_) {
