@@ -65,9 +65,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     }
 
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen();
 }
 
 TBrixelForm::~TBrixelForm() {
@@ -107,6 +105,33 @@ void TBrixelForm::CreateMenu() {
     About->addSeparator();
     AboutBrixel =
         About->addAction(QStringLiteral("About Brixel"), this, [this] { AboutBrixelClick(); });
+}
+
+void TBrixelForm::CentreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    // Before the window is shown its frame is unknown and counts as none.
+    const QRect area = screen->availableGeometry();
+    const QSize framed = frameGeometry().size();
+    placedAt_ = area.topLeft() +
+                QPoint((area.width() - framed.width()) / 2, (area.height() - framed.height()) / 2);
+    // A top-level window's position is that of its frame.
+    move(placedAt_);
+}
+
+void TBrixelForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager's frame becomes known once it has framed the window;
+    // centre again then, unless the window manager placed it elsewhere.
+    if (frameCentred_ || !isVisible() || frameGeometry() == geometry()) {
+        return;
+    }
+    frameCentred_ = true;
+    if (frameGeometry().topLeft() == placedAt_) {
+        CentreOnScreen();
+    }
 }
 
 void TBrixelForm::SetClientWidth(int width) {

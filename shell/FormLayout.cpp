@@ -24,6 +24,15 @@ QRect ChildrenBounds(const QWidget* form) {
     return bounds;
 }
 
+// How far the window manager's frame reaches beyond the client area on each
+// side; zero before the window is shown or where there is no frame.
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
 QWidget* MainForm() {
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
@@ -62,13 +71,17 @@ void CentreOnMainForm(QWidget* form) {
         return;
     }
     const QRect over = main->frameGeometry();
-    QPoint topLeft = over.center() - QPoint(form->width() / 2, form->height() / 2);
+    // A form not shown yet has no frame of its own; the window manager gives
+    // it the same kind as the main window's.
+    const QMargins frame = form->isVisible() ? FrameMargins(form) : FrameMargins(main);
+    const QSize framed = form->size().grownBy(frame);
+    QPoint topLeft = over.center() - QPoint(framed.width() / 2, framed.height() / 2);
     if (const QScreen* screen = main->screen()) {
         const QRect area = screen->availableGeometry();
         topLeft.setX(std::clamp(topLeft.x(), area.left(),
-                                std::max(area.left(), area.right() - form->width())));
+                                std::max(area.left(), area.right() + 1 - framed.width())));
         topLeft.setY(std::clamp(topLeft.y(), area.top(),
-                                std::max(area.top(), area.bottom() - form->height())));
+                                std::max(area.top(), area.bottom() + 1 - framed.height())));
     }
     form->move(topLeft);
 }

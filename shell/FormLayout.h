@@ -24,7 +24,9 @@ void FitFormToTexts(QWidget* form);
 
 // Places a form that has no owner over the centre of the application's main
 // window (the visible QMainWindow), kept on that window's screen; without
-// one, the form is left to Qt, which centres it on the screen.
+// one, the form is left to Qt, which centres it on the screen. The form's own
+// frame is not known before it is shown: the main window's is taken for it,
+// so that the framed form, not its client area, is centred.
 void CentreOnMainForm(QWidget* form);
 
 // A dialog shown without owner that still opens centred on the main window,
