@@ -2,6 +2,7 @@
 
 #include "AboutFormUnit.h"
 #include "BrixelThread.h"
+#include "FormLayout.h"
 #include "HTMLUnit.h"
 #include "OptionsFormUnit.h"
 #include "Random.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -35,11 +35,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QIcon icon;
-    for (int size : {32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/brixel-%1.png").arg(size), QSize(size, size));
-    }
-    setWindowIcon(icon);
+    // No icon of its own: the window shows the application's.
     setCentralWidget(View_);
     CreateMenu();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -265,8 +261,17 @@ void TBrixelForm::ShowModalPaused(std::unique_ptr<QDialog> dialog) {
     if (wasRunning) {
         Pause(gsPaused);
     }
+    SetTransientOwner(dialog.get(), this);
     dialog->exec();
+    const bool hadFocus = QGuiApplication::applicationState() == Qt::ApplicationActive;
     dialog.reset();
+    // On the original platform the owner gets the focus back when a modal
+    // form closes; a window manager may hand it to another program instead,
+    // with the game going on unwatched.
+    if (hadFocus && isVisible()) {
+        activateWindow();
+    }
+    ApplicationEvents->CheckFocusSoon();
     if (wasRunning) {
         Resume();
     }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -33,6 +34,8 @@ QMargins FrameMargins(const QWidget* window) {
             frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
 
+} // namespace
+
 QWidget* MainForm() {
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
@@ -43,7 +46,18 @@ QWidget* MainForm() {
     return nullptr;
 }
 
-} // namespace
+void SetTransientOwner(QWidget* form, QWidget* owner) {
+    if (!form || !owner || form == owner || form->parentWidget()) {
+        return;
+    }
+    // The transient parent belongs to the native window, which Qt otherwise
+    // makes only when the form is shown.
+    form->winId();
+    owner->winId();
+    if (QWindow* window = form->windowHandle()) {
+        window->setTransientParent(owner->windowHandle());
+    }
+}
 
 QFont FormFont(const QStringList& families, int pixelSize) {
     QFont font;
@@ -82,6 +96,13 @@ void CentreOnMainForm(QWidget* form) {
                                 std::max(area.left(), area.right() + 1 - framed.width())));
         topLeft.setY(std::clamp(topLeft.y(), area.top(),
                                 std::max(area.top(), area.bottom() + 1 - framed.height())));
+    }
+    // Qt places a top-level window by its frame, except one whose native
+    // window exists already (SetTransientOwner makes it): that one is placed
+    // by its client area as long as its frame is unknown.
+    if (form->testAttribute(Qt::WA_WState_Created)) {
+        const QPoint knownFrameOffset = form->geometry().topLeft() - form->pos();
+        topLeft += QPoint(frame.left(), frame.top()) - knownFrameOffset;
     }
     form->move(topLeft);
 }

@@ -22,6 +22,17 @@ void SetDialogBorder(QWidget* form);
 // from its layout is the least size; the form cannot be resized afterwards.
 void FitFormToTexts(QWidget* form);
 
+// The application's main window: the visible QMainWindow, or null.
+QWidget* MainForm();
+
+// On the original platform a modal form is owned by the active window even
+// when it was created without owner (that phrase is about who deletes it).
+// Makes `owner` the transient parent of the form's window, so that window
+// managers and compositors keep the form above its owner, place it with it,
+// minimise the two together and give the focus back to the owner when the
+// form closes. Deletion stays with whoever made the form.
+void SetTransientOwner(QWidget* form, QWidget* owner);
+
 // Places a form that has no owner over the centre of the application's main
 // window (the visible QMainWindow), kept on that window's screen; without
 // one, the form is left to Qt, which centres it on the screen. The form's own

@@ -111,6 +111,8 @@ private slots:
     void styleMenu();
     void ownCopiesDoNotRepaintWholeFrame();
     void exceptionReachesBoxAndProgramGoesOn();
+    void exceptionBoxAboveMainWindow();
+    void focusGoneWithoutDeactivation();
     void shutdown_data();
     void shutdown();
 };
@@ -139,6 +141,9 @@ void TestForm::windowAndMenu() {
     QVERIFY(form->Empty->actionGroup() && form->Empty->actionGroup()->isExclusive());
     QCOMPARE(form->Grid->actionGroup(), form->Empty->actionGroup());
     QCOMPARE(form->Pool->data().toInt(), 2);
+    // The application's icon, set once for every window.
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+    QCOMPARE(form->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     // Before any game the window shows the frame.
     QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
 }
@@ -323,7 +328,9 @@ void TestForm::dialogPausesRunningGame() {
     setState(state);
     // A deactivation while the dialog is open leaves the pause alone.
     int inside = -1;
-    WhileModal([&](QWidget*) {
+    QWindow* owner = nullptr;
+    WhileModal([&](QWidget* shown) {
+        owner = shown->windowHandle()->transientParent();
         form->ApplicationEventsDeactivate();
         inside = game().State;
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, state == gsIdle ? clBlack : clWebTomato);
@@ -337,6 +344,9 @@ void TestForm::dialogPausesRunningGame() {
     QCOMPARE(inside, state == gsRunning ? int(gsPaused) : state);
     QCOMPARE(int(game().State.load()), state);
     QVERIFY(!QApplication::activeModalWidget());
+    // Tied to the main window, which has the focus again afterwards.
+    QCOMPARE(owner, form->windowHandle());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form->windowHandle());
 }
 
 void TestForm::dialogDestroyedWhenShowingThrows() {
@@ -418,6 +428,45 @@ void TestForm::exceptionReachesBoxAndProgramGoesOn() {
     startRunning(); // still working
     QTest::keyClick(&form->View(), Qt::Key_Left);
     QCOMPARE(game().Figure()->Column, 2);
+}
+
+void TestForm::exceptionBoxAboveMainWindow() {
+    QWindow* owner = nullptr;
+    qint64 icon = 0;
+    WhileModal([&](QWidget* box) {
+        owner = box->windowHandle()->transientParent();
+        icon = box->windowIcon().cacheKey();
+    });
+    Application()->ShowExceptionNow(QStringLiteral("failed"));
+    QCOMPARE(owner, form->windowHandle());
+    QCOMPARE(icon, QApplication::windowIcon().cacheKey());
+}
+
+void TestForm::focusGoneWithoutDeactivation() {
+    int activations = 0;
+    int deactivations = 0;
+    TApplicationEvents events;
+    events.OnActivate = [&] { ++activations; };
+    events.OnDeactivate = [&] { ++deactivations; };
+    // While a window of ours has the focus the check finds nothing.
+    events.CheckFocusSoon();
+    QTest::qWait(700);
+    QCOMPARE(deactivations, 0);
+
+    // A focused window of ours goes away, as a dialog does, and nothing of
+    // ours gets the focus: Qt still reports the application active.
+    auto other = std::make_unique<QWidget>();
+    other->show();
+    QVERIFY(QTest::qWaitForWindowActive(other.get()));
+    other.reset();
+    QVERIFY(!QGuiApplication::focusWindow());
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    events.CheckFocusSoon();
+    QTRY_COMPARE(deactivations, 1);
+    QCOMPARE(activations, 0);
+    form->activateWindow();
+    QTRY_COMPARE(activations, 1);
+    QCOMPARE(deactivations, 1);
 }
 
 void TestForm::shutdown_data() {
