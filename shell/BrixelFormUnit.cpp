@@ -2,6 +2,7 @@
 
 #include "AboutFormUnit.h"
 #include "BrixelThread.h"
+#include "CloseRequest.h"
 #include "FormLayout.h"
 #include "HTMLUnit.h"
 #include "OptionsFormUnit.h"
@@ -38,6 +39,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     // No icon of its own: the window shows the application's.
     setCentralWidget(View_);
     CreateMenu();
+    PassCloseRequestsWhileBlocked(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     View_->OnPaint = [this] { FormPaint(); };
     View_->OnKeyDown = [this](int key) { FormKeyDown(key); };
@@ -281,9 +283,14 @@ void TBrixelForm::closeEvent(QCloseEvent* event) {
     // Only asks the worker to stop; the destructor waits for it.
     Thread->Terminate();
     // A dialog still open would keep its own event loop, and the program,
-    // running.
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        dialog->reject();
+    // running; the exception box may stand above another dialog. Rejected,
+    // so that nothing is stored that OK did not store.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            dialog && dialog->isVisible() && dialog->isModal()) {
+            dialog->reject();
+        }
     }
     QMainWindow::closeEvent(event);
 }

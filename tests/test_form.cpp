@@ -475,6 +475,10 @@ void TestForm::shutdown_data() {
     QTest::newRow("running") << "running";
     QTest::newRow("dialog open") << "dialog";
     QTest::newRow("during flash") << "flash";
+    // What a window manager's close or logging out sends.
+    QTest::newRow("desktop's close request, About open") << "close request, About";
+    QTest::newRow("desktop's close request, Help open") << "close request, Help";
+    QTest::newRow("desktop's close request, Options open") << "close request, Options";
 }
 
 void TestForm::shutdown() {
@@ -495,10 +499,31 @@ void TestForm::shutdown() {
         PrepareRows(game(), 4);
         game().Sleep = [this](int) { form->close(); };
         game().Drop();
+    } else if (situation.startsWith(QLatin1String("close request"))) {
+        // Qt drops a close request for a window that a modal dialog blocks;
+        // the window closes anyway, and the dialog with it.
+        QTimer::singleShot(20, form.get(), [this] {
+            QWindowSystemInterface::handleCloseEvent(form->windowHandle());
+        });
+        // Ends a dialog left open, so that a dropped request fails the test
+        // below rather than hanging it.
+        QTimer::singleShot(5000, form.get(), [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        if (situation.endsWith(QLatin1String("About")))
+            form->AboutBrixelClick();
+        else if (situation.endsWith(QLatin1String("Help")))
+            form->HelpClick();
+        else
+            form->MoreClick();
+        // Closed as by Cancel: nothing stored.
+        QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("BRIXEL_REGISTRY_FILE"))));
     } else {
         QTest::qWait(30);
         form->close();
     }
+    QVERIFY(!form->isVisible());
     form.reset(); // waits for the worker; must come back
 }
 
