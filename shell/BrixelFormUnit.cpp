@@ -5,6 +5,7 @@
 #include "CloseRequest.h"
 #include "FormLayout.h"
 #include "HTMLUnit.h"
+#include "MenuBarKeys.h"
 #include "OptionsFormUnit.h"
 #include "Random.h"
 
@@ -39,6 +40,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker)
     // No icon of its own: the window shows the application's.
     setCentralWidget(View_);
     CreateMenu();
+    new TMenuBarKeys(menuBar(), View_);
     PassCloseRequestsWhileBlocked(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     View_->OnPaint = [this] { FormPaint(); };

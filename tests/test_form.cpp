@@ -113,6 +113,8 @@ private slots:
     void exceptionReachesBoxAndProgramGoesOn();
     void exceptionBoxAboveMainWindow();
     void focusGoneWithoutDeactivation();
+    void menuBarKeys_data();
+    void menuBarKeys();
     void shutdown_data();
     void shutdown();
 };
@@ -467,6 +469,96 @@ void TestForm::focusGoneWithoutDeactivation() {
     form->activateWindow();
     QTRY_COMPARE(activations, 1);
     QCOMPARE(deactivations, 1);
+}
+
+void TestForm::menuBarKeys_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QString>("keys"); // who has the keyboard afterwards
+    QTest::addColumn<int>("stateAfter");
+    QTest::addColumn<int>("turns"); // quarter turns of the figure
+    const QStringList f10{"F10"};
+    QTest::newRow("idle: F10 highlights File") << int(gsIdle) << f10 << "File" << int(gsIdle) << 0;
+    QTest::newRow("running: F10, the game goes on")
+        << int(gsRunning) << f10 << "File" << int(gsRunning) << 0;
+    QTest::newRow("paused: F10") << int(gsPaused) << f10 << "File" << int(gsPaused) << 0;
+    QTest::newRow("game over: F10") << int(gsGameOver) << f10 << "File" << int(gsGameOver) << 0;
+    QTest::newRow("F10, Right") << int(gsIdle) << QStringList{"F10", "Right"} << "Options"
+                                << int(gsIdle) << 0;
+    QTest::newRow("F10, Esc leaves the bar")
+        << int(gsRunning) << QStringList{"F10", "Esc", "Down"} << "view" << int(gsRunning) << 3;
+    QTest::newRow("F10 twice leaves the bar")
+        << int(gsRunning) << QStringList{"F10", "F10", "Esc"} << "view" << int(gsPaused) << 0;
+    QTest::newRow("F10, Enter opens File")
+        << int(gsIdle) << QStringList{"F10", "Enter"} << "New Game" << int(gsIdle) << 0;
+    QTest::newRow("F10, Enter, Enter: New Game")
+        << int(gsIdle) << QStringList{"F10", "Enter", "Enter"} << "view" << int(gsRunning) << 0;
+    QTest::newRow("F10, Down, Esc: the keys go back to the game")
+        << int(gsRunning) << QStringList{"F10", "Down", "Esc", "Esc"} << "view" << int(gsPaused)
+        << 0;
+    QTest::newRow("menu opened with the mouse, Esc: the next Esc pauses")
+        << int(gsRunning) << QStringList{"click File", "Esc", "Esc"} << "view" << int(gsPaused)
+        << 0;
+    QTest::newRow("menu opened with the mouse, Esc: the next Down turns")
+        << int(gsRunning) << QStringList{"click Options", "Esc", "Down"} << "view" << int(gsRunning)
+        << 3;
+    QTest::newRow("Shift+F10 does nothing")
+        << int(gsRunning) << QStringList{"Shift+F10"} << "view" << int(gsRunning) << 0;
+}
+
+// F10 reaches the menu bar from the keyboard, and whatever closes a menu gives
+// the keys back to the game.
+void TestForm::menuBarKeys() {
+    QFETCH(int, state);
+    QFETCH(QStringList, input);
+    QFETCH(QString, keys);
+    QFETCH(int, stateAfter);
+    QFETCH(int, turns);
+    setState(state);
+    const BrixelFigure* figure = game().Figure();
+    const int rotation = figure ? figure->Rotation() : 0;
+    QMenuBar* bar = form->menuBar();
+    for (const QString& token : input) {
+        if (token.startsWith(QLatin1String("click "))) {
+            QAction* menu = token.endsWith(QLatin1String("File")) ? form->File->menuAction()
+                                                                  : form->Options->menuAction();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu).center());
+            QVERIFY(QApplication::activePopupWidget());
+        } else {
+            static const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> names{
+                {"F10", {Qt::Key_F10, Qt::NoModifier}},
+                {"Shift+F10", {Qt::Key_F10, Qt::ShiftModifier}},
+                {"Right", {Qt::Key_Right, Qt::NoModifier}},
+                {"Down", {Qt::Key_Down, Qt::NoModifier}},
+                {"Enter", {Qt::Key_Return, Qt::NoModifier}},
+                {"Esc", {Qt::Key_Escape, Qt::NoModifier}}};
+            QVERIFY2(names.contains(token), qPrintable(token));
+            QWidget* target = QApplication::activePopupWidget();
+            if (!target)
+                target = QApplication::focusWidget();
+            QVERIFY(target);
+            QTest::keyClick(target, names[token].first, names[token].second);
+        }
+        QApplication::processEvents();
+    }
+    QString owner;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        owner = menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("a menu");
+    } else if (bar->hasFocus()) {
+        owner = bar->activeAction() ? bar->activeAction()->text() : QStringLiteral("the bar");
+    } else if (QApplication::focusWidget() == &form->View()) {
+        owner = QStringLiteral("view");
+    }
+    QCOMPARE(owner, keys);
+    QCOMPARE(int(game().State.load()), stateAfter);
+    if (figure && stateAfter != gsIdle && game().Figure() == figure) {
+        QCOMPARE((figure->Rotation() - rotation + 4) % 4, turns);
+    }
+    // No access keys or shortcuts came with it.
+    for (const QAction* a : bar->actions()) {
+        QVERIFY(!a->text().contains('&'));
+        QVERIFY(a->shortcut().isEmpty());
+    }
 }
 
 void TestForm::shutdown_data() {
