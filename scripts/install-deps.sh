@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6opengl6-dev
   libgl-dev libxkbcommon-dev
   qt6-wayland libwayland-dev
-  fonts-liberation2 fontconfig
+  fonts-liberation2 fonts-comic-neue fontconfig
   xvfb xauth xdotool imagemagick x11-utils
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format-14
