@@ -10,6 +10,7 @@ packages=(
   qt6-wayland libwayland-dev
   fonts-liberation2 fonts-comic-neue fontconfig
   xvfb xauth xdotool imagemagick x11-utils
+  openbox wmctrl weston libfaketime
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format-14
 )
