@@ -2,10 +2,10 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QTimer;
 class QWindow;
-
-#include <functional>
 
 // Windows message numbers and virtual-key codes, the terms the key handling
 // of the game is written in.
