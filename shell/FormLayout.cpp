@@ -25,16 +25,14 @@ QRect ChildrenBounds(const QWidget* form) {
     return bounds;
 }
 
-// How far the window manager's frame reaches beyond the client area on each
-// side; zero before the window is shown or where there is no frame.
+} // namespace
+
 QMargins FrameMargins(const QWidget* window) {
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     return {client.left() - frame.left(), client.top() - frame.top(),
             frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
-
-} // namespace
 
 QWidget* MainForm() {
     const auto windows = QApplication::topLevelWidgets();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QMargins>
 #include <QStringList>
 
 class QWidget;
@@ -24,6 +25,10 @@ void FitFormToTexts(QWidget* form);
 
 // The application's main window: the visible QMainWindow, or null.
 QWidget* MainForm();
+
+// How far the window manager's frame reaches beyond the client area on each
+// side; zero before the window is shown or where there is no frame.
+QMargins FrameMargins(const QWidget* window);
 
 // On the original platform a modal form is owned by the active window even
 // when it was created without owner (that phrase is about who deletes it).
