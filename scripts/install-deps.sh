@@ -7,8 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev
   qt6-wayland libwayland-dev
-  fonts-liberation2 fontconfig
+  fonts-liberation2 fonts-comic-neue fontconfig
   xvfb xauth xdotool imagemagick x11-utils
+  openbox wmctrl weston libfaketime
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format-14
   g++-mingw-w64-x86-64-win32 wine64

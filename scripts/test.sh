@@ -28,7 +28,7 @@ test -f "$prefix/share/icons/hicolor/scalable/apps/io.github.pellamor.Brixel.svg
 rm -rf "$prefix"
 scripts/validate-desktop-files.sh
 
-echo "== the real program under Xvfb"
+echo "== the real program: bare X server, openbox, weston"
 QT_QPA_PLATFORM=xcb scripts/e2e.sh build/shell/brixel
 
 echo "== settings store: the text model fuzzed, the Windows registry under Wine"

@@ -1,11 +1,19 @@
 #include "Application.h"
 
+#include "BrixelIcon.h"
 #include "Exceptions.h"
+#include "FormLayout.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // One icon for the whole application, as on the original platform: every
+    // window without one of its own, dialogs and the exception box included,
+    // shows it.
+    setWindowIcon(BrixelIcon());
+}
 
 TApplication* Application() {
     return qobject_cast<TApplication*>(QCoreApplication::instance());
@@ -36,5 +44,8 @@ void TApplication::ShowExceptionNow(const QString& message) const {
         return;
     }
     QMessageBox box(QMessageBox::Critical, title_, message, QMessageBox::Ok);
+    // Above the dialog that is open, else above the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    SetTransientOwner(&box, owner ? owner : MainForm());
     box.exec();
 }

@@ -3,6 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -27,11 +29,30 @@ int VirtualKeyFromQt(int qtKey) {
     return 0;
 }
 
+namespace {
+
+// Long enough for the window manager to hand the focus on after a window
+// closed (Qt's own X11 focus-out check waits 400 ms), short enough that a game
+// left running unwatched stops at once to the eye.
+constexpr int kFocusCheckDelay = 500;
+
+} // namespace
+
 TApplicationEvents::TApplicationEvents(QObject* parent)
-    : QObject(parent), active_(QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    : QObject(parent), active_(QGuiApplication::applicationState() == Qt::ApplicationActive),
+      focusCheck_(new QTimer(this)) {
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &TApplicationEvents::ApplicationStateChanged);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            &TApplicationEvents::FocusWindowChanged);
+    focusCheck_->setSingleShot(true);
+    focusCheck_->setInterval(kFocusCheckDelay);
+    connect(focusCheck_, &QTimer::timeout, this, [this] {
+        if (!QGuiApplication::focusWindow()) {
+            SetActive(false);
+        }
+    });
     // Emitted on every pass of the event loop, nested ones included; the
     // handler must stay cheap and must not post anything.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -48,7 +69,22 @@ TApplicationEvents::~TApplicationEvents() {
 }
 
 void TApplicationEvents::ApplicationStateChanged(Qt::ApplicationState state) {
-    const bool active = state == Qt::ApplicationActive;
+    SetActive(state == Qt::ApplicationActive);
+}
+
+void TApplicationEvents::CheckFocusSoon() {
+    focusCheck_->start();
+}
+
+void TApplicationEvents::FocusWindowChanged(QWindow* window) {
+    // The way back after CheckFocusSoon found no focused window: Qt still
+    // reports the application active, so no activation would come.
+    if (window && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        SetActive(true);
+    }
+}
+
+void TApplicationEvents::SetActive(bool active) {
     if (active == active_) {
         return;
     }

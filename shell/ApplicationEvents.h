@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QTimer;
+class QWindow;
+
 // A key message as the game's handlers see it.
 struct TMessage {
     unsigned int Msg = 0;
@@ -30,9 +33,21 @@ public:
     // Called with the application's new activation, as the platform reports it.
     void ApplicationStateChanged(Qt::ApplicationState state);
 
+    // To be called where a window of ours that had the focus went away, such
+    // as a closed dialog. Under some window managers the focus then passes to
+    // another program while Qt still reports the application active, with no
+    // focused window of ours and no deactivation to come. If no window of
+    // ours has the focus a moment later, the application counts as inactive
+    // until one of its windows gets the focus again.
+    void CheckFocusSoon();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SetActive(bool active);
+    void FocusWindowChanged(QWindow* window);
+
     bool active_;
+    QTimer* focusCheck_;
 };

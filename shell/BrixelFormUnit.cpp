@@ -1,16 +1,17 @@
 #include "BrixelFormUnit.h"
 
 #include "AboutFormUnit.h"
-#include "BrixelIcon.h"
 #include "BrixelThread.h"
+#include "CloseRequest.h"
+#include "FormLayout.h"
 #include "HTMLUnit.h"
+#include "MenuBarKeys.h"
 #include "OptionsFormUnit.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -25,9 +26,11 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(BrixelIcon());
+    // No icon of its own: the window shows the application's.
     setCentralWidget(View_);
     CreateMenu();
+    new TMenuBarKeys(menuBar(), View_);
+    PassCloseRequestsWhileBlocked(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     View_->OnPaint = [this] { FormPaint(); };
     View_->OnScaleChanged = [this] { Game_.Rescale(); };
@@ -52,9 +55,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
     }
 
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen();
 }
 
 TBrixelForm::~TBrixelForm() {
@@ -94,6 +95,33 @@ void TBrixelForm::CreateMenu() {
     About->addSeparator();
     AboutBrixel =
         About->addAction(QStringLiteral("About Brixel"), this, [this] { AboutBrixelClick(); });
+}
+
+void TBrixelForm::CentreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    // Before the window is shown its frame is unknown and counts as none.
+    const QRect area = screen->availableGeometry();
+    const QSize framed = frameGeometry().size();
+    placedAt_ = area.topLeft() +
+                QPoint((area.width() - framed.width()) / 2, (area.height() - framed.height()) / 2);
+    // A top-level window's position is that of its frame.
+    move(placedAt_);
+}
+
+void TBrixelForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager's frame becomes known once it has framed the window;
+    // centre again then, unless the window manager placed it elsewhere.
+    if (frameCentred_ || !isVisible() || frameGeometry() == geometry()) {
+        return;
+    }
+    frameCentred_ = true;
+    if (frameGeometry().topLeft() == placedAt_) {
+        CentreOnScreen();
+    }
 }
 
 void TBrixelForm::SetClientWidth(int width) {
@@ -227,8 +255,17 @@ void TBrixelForm::ShowModalPaused(std::unique_ptr<QDialog> dialog) {
     if (wasRunning) {
         Pause(gsPaused);
     }
+    SetTransientOwner(dialog.get(), this);
     dialog->exec();
+    const bool hadFocus = QGuiApplication::applicationState() == Qt::ApplicationActive;
     dialog.reset();
+    // On the original platform the owner gets the focus back when a modal
+    // form closes; a window manager may hand it to another program instead,
+    // with the game going on unwatched.
+    if (hadFocus && isVisible()) {
+        activateWindow();
+    }
+    ApplicationEvents->CheckFocusSoon();
     if (wasRunning) {
         Resume();
     }
@@ -238,9 +275,14 @@ void TBrixelForm::closeEvent(QCloseEvent* event) {
     // Only asks the worker to stop; the destructor waits for it.
     Thread->Terminate();
     // A dialog still open would keep its own event loop, and the program,
-    // running.
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        dialog->reject();
+    // running; the exception box may stand above another dialog. Rejected,
+    // so that nothing is stored that OK did not store.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            dialog && dialog->isVisible() && dialog->isModal()) {
+            dialog->reject();
+        }
     }
     QMainWindow::closeEvent(event);
 }

@@ -74,9 +74,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateMenu();
+    // Centres the window with its frame on the primary screen.
+    void CentreOnScreen();
     void Pause(BrixelGameState state);
     void Resume();
 
@@ -84,6 +87,8 @@ private:
     BrixelGame Game_;
     TApplicationEvents* ApplicationEvents;
     QAction* checkedStyle_;
+    QPoint placedAt_;
+    bool frameCentred_ = false;
     // The worker deletes itself; the window keeps only what it needs to stop
     // it and to wait for its end before the game goes.
     std::shared_ptr<TThreadHandle> Thread;

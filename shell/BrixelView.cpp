@@ -1,6 +1,7 @@
 #include "BrixelView.h"
 
 #include "ApplicationEvents.h"
+#include "DisplayFlush.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -14,34 +15,7 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
-#include <dlfcn.h>
-#include <qpa/qplatformnativeinterface.h>
-#endif
-
 namespace {
-
-// On Wayland requests leave only when the event loop turns; a picture shown
-// right before a sleep on the GUI thread must be flushed by hand. Looked up
-// at run time, so the program needs no Wayland library on X11.
-void FlushDisplay() {
-#ifdef Q_OS_LINUX
-    using Flush = int (*)(void*);
-    static const Flush flush = [] {
-        return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-                   ? reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "wl_display_flush"))
-                   : nullptr;
-    }();
-    if (!flush) {
-        return;
-    }
-    static void* const display =
-        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display");
-    if (display) {
-        flush(display);
-    }
-#endif
-}
 
 // Posted once per batch of copies; its number is Qt's to hand out.
 const QEvent::Type FlushEvent = static_cast<QEvent::Type>(QEvent::registerEventType());

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -24,6 +25,15 @@ QRect ChildrenBounds(const QWidget* form) {
     return bounds;
 }
 
+} // namespace
+
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
 QWidget* MainForm() {
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
@@ -34,7 +44,18 @@ QWidget* MainForm() {
     return nullptr;
 }
 
-} // namespace
+void SetTransientOwner(QWidget* form, QWidget* owner) {
+    if (!form || !owner || form == owner || form->parentWidget()) {
+        return;
+    }
+    // The transient parent belongs to the native window, which Qt otherwise
+    // makes only when the form is shown.
+    form->winId();
+    owner->winId();
+    if (QWindow* window = form->windowHandle()) {
+        window->setTransientParent(owner->windowHandle());
+    }
+}
 
 QFont FormFont(const QStringList& families, int pixelSize) {
     QFont font;
@@ -62,13 +83,24 @@ void CentreOnMainForm(QWidget* form) {
         return;
     }
     const QRect over = main->frameGeometry();
-    QPoint topLeft = over.center() - QPoint(form->width() / 2, form->height() / 2);
+    // A form not shown yet has no frame of its own; the window manager gives
+    // it the same kind as the main window's.
+    const QMargins frame = form->isVisible() ? FrameMargins(form) : FrameMargins(main);
+    const QSize framed = form->size().grownBy(frame);
+    QPoint topLeft = over.center() - QPoint(framed.width() / 2, framed.height() / 2);
     if (const QScreen* screen = main->screen()) {
         const QRect area = screen->availableGeometry();
         topLeft.setX(std::clamp(topLeft.x(), area.left(),
-                                std::max(area.left(), area.right() - form->width())));
+                                std::max(area.left(), area.right() + 1 - framed.width())));
         topLeft.setY(std::clamp(topLeft.y(), area.top(),
-                                std::max(area.top(), area.bottom() - form->height())));
+                                std::max(area.top(), area.bottom() + 1 - framed.height())));
+    }
+    // Qt places a top-level window by its frame, except one whose native
+    // window exists already (SetTransientOwner makes it): that one is placed
+    // by its client area as long as its frame is unknown.
+    if (form->testAttribute(Qt::WA_WState_Created)) {
+        const QPoint knownFrameOffset = form->geometry().topLeft() - form->pos();
+        topLeft += QPoint(frame.left(), frame.top()) - knownFrameOffset;
     }
     form->move(topLeft);
 }

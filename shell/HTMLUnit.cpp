@@ -1,6 +1,7 @@
 #include "HTMLUnit.h"
 
 #include "CppWebBrowser.h"
+#include "FormLayout.h"
 #include "ui_HTMLForm.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,17 @@
 namespace {
 
 // The window is meant to be 600 by 480 with its frame. The frame is the
-// window manager's and unknown until the window is shown, so the client is
-// sized for a usual one: 8-pixel borders and a 31-pixel title bar.
+// window manager's and unknown until the window is shown: the main window's
+// is taken for it, or without one a usual frame, with 8-pixel borders and a
+// 31-pixel title bar.
 constexpr QSize WindowSize(600, 480);
-constexpr QSize FrameAllowance(16, 39);
+constexpr QMargins UsualFrame(8, 31, 8, 8);
+
+QMargins ExpectedFrame() {
+    const QWidget* main = MainForm();
+    const QMargins frame = main ? FrameMargins(main) : QMargins();
+    return frame.isNull() ? UsualFrame : frame;
+}
 
 } // namespace
 
@@ -26,7 +34,7 @@ THTMLForm::THTMLForm(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    resize(WindowSize - FrameAllowance);
+    resize(WindowSize.shrunkBy(ExpectedFrame()));
     // Centred on the screen, not on the window that opens it; moving it here
     // also keeps QDialog from placing it itself.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -511,7 +511,11 @@ void TestDialogs::aboutLayout() {
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     QCOMPARE(form.AboutLabel->text(), QStringLiteral("Brixel Game  1.1"));
     QCOMPARE(form.AboutLabel->font().pixelSize(), 19);
-    QCOMPARE(form.AboutLabel->font().families().value(0), QStringLiteral("Comic Sans MS"));
+    // A comic face as asked for, or the free one that the install brings
+    // where that is missing; never the dialog font it falls back to last.
+    const QString family = QFontInfo(form.AboutLabel->font()).family();
+    QVERIFY2(family == QLatin1String("Comic Sans MS") || family == QLatin1String("Comic Neue"),
+             qPrintable(family));
     QVERIFY(!form.Image1->pixmap().isNull());
     QCOMPARE(form.Image1->pixmap().size(), QSize(32, 32));
     QCOMPARE(form.Image1->size(), QSize(32, 32));

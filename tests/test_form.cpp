@@ -121,6 +121,10 @@ private slots:
     void ownCopiesDoNotRepaintWholeFrame();
     void flashShadesReachTheScreen();
     void exceptionReachesBoxAndProgramGoesOn();
+    void exceptionBoxAboveMainWindow();
+    void focusGoneWithoutDeactivation();
+    void menuBarKeys_data();
+    void menuBarKeys();
     void shutdown_data();
     void shutdown();
 };
@@ -158,6 +162,9 @@ void TestForm::windowAndMenu() {
     QVERIFY(form->Empty->actionGroup() && form->Empty->actionGroup()->isExclusive());
     QCOMPARE(form->Grid->actionGroup(), form->Empty->actionGroup());
     QCOMPARE(form->Pool->data().toInt(), 2);
+    // The application's icon, set once for every window.
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+    QCOMPARE(form->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     // Before any game the window shows the frame.
     QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
 }
@@ -342,7 +349,9 @@ void TestForm::dialogPausesRunningGame() {
     setState(state);
     // A deactivation while the dialog is open leaves the pause alone.
     int inside = -1;
-    WhileModal([&](QWidget*) {
+    QWindow* owner = nullptr;
+    WhileModal([&](QWidget* shown) {
+        owner = shown->windowHandle()->transientParent();
         form->ApplicationEventsDeactivate();
         inside = game().State;
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, state == gsIdle ? clBlack : clWebTomato);
@@ -356,6 +365,9 @@ void TestForm::dialogPausesRunningGame() {
     QCOMPARE(inside, state == gsRunning ? int(gsPaused) : state);
     QCOMPARE(int(game().State.load()), state);
     QVERIFY(!QApplication::activeModalWidget());
+    // Tied to the main window, which has the focus again afterwards.
+    QCOMPARE(owner, form->windowHandle());
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form->windowHandle());
 }
 
 void TestForm::dialogDestroyedWhenShowingThrows() {
@@ -473,12 +485,145 @@ void TestForm::exceptionReachesBoxAndProgramGoesOn() {
     QCOMPARE(game().Figure()->Column, 2);
 }
 
+void TestForm::exceptionBoxAboveMainWindow() {
+    QWindow* owner = nullptr;
+    qint64 icon = 0;
+    WhileModal([&](QWidget* box) {
+        owner = box->windowHandle()->transientParent();
+        icon = box->windowIcon().cacheKey();
+    });
+    Application()->ShowExceptionNow(QStringLiteral("failed"));
+    QCOMPARE(owner, form->windowHandle());
+    QCOMPARE(icon, QApplication::windowIcon().cacheKey());
+}
+
+void TestForm::focusGoneWithoutDeactivation() {
+    int activations = 0;
+    int deactivations = 0;
+    TApplicationEvents events;
+    events.OnActivate = [&] { ++activations; };
+    events.OnDeactivate = [&] { ++deactivations; };
+    // While a window of ours has the focus the check finds nothing.
+    events.CheckFocusSoon();
+    QTest::qWait(700);
+    QCOMPARE(deactivations, 0);
+
+    // A focused window of ours goes away, as a dialog does, and nothing of
+    // ours gets the focus: Qt still reports the application active.
+    auto other = std::make_unique<QWidget>();
+    other->show();
+    QVERIFY(QTest::qWaitForWindowActive(other.get()));
+    other.reset();
+    QVERIFY(!QGuiApplication::focusWindow());
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    events.CheckFocusSoon();
+    QTRY_COMPARE(deactivations, 1);
+    QCOMPARE(activations, 0);
+    form->activateWindow();
+    QTRY_COMPARE(activations, 1);
+    QCOMPARE(deactivations, 1);
+}
+
+void TestForm::menuBarKeys_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QString>("keys"); // who has the keyboard afterwards
+    QTest::addColumn<int>("stateAfter");
+    QTest::addColumn<int>("turns"); // quarter turns of the figure
+    const QStringList f10{"F10"};
+    QTest::newRow("idle: F10 highlights File") << int(gsIdle) << f10 << "File" << int(gsIdle) << 0;
+    QTest::newRow("running: F10, the game goes on")
+        << int(gsRunning) << f10 << "File" << int(gsRunning) << 0;
+    QTest::newRow("paused: F10") << int(gsPaused) << f10 << "File" << int(gsPaused) << 0;
+    QTest::newRow("game over: F10") << int(gsGameOver) << f10 << "File" << int(gsGameOver) << 0;
+    QTest::newRow("F10, Right") << int(gsIdle) << QStringList{"F10", "Right"} << "Options"
+                                << int(gsIdle) << 0;
+    QTest::newRow("F10, Esc leaves the bar")
+        << int(gsRunning) << QStringList{"F10", "Esc", "Down"} << "view" << int(gsRunning) << 3;
+    QTest::newRow("F10 twice leaves the bar")
+        << int(gsRunning) << QStringList{"F10", "F10", "Esc"} << "view" << int(gsPaused) << 0;
+    QTest::newRow("F10, Enter opens File")
+        << int(gsIdle) << QStringList{"F10", "Enter"} << "New Game" << int(gsIdle) << 0;
+    QTest::newRow("F10, Enter, Enter: New Game")
+        << int(gsIdle) << QStringList{"F10", "Enter", "Enter"} << "view" << int(gsRunning) << 0;
+    QTest::newRow("F10, Down, Esc: the keys go back to the game")
+        << int(gsRunning) << QStringList{"F10", "Down", "Esc", "Esc"} << "view" << int(gsPaused)
+        << 0;
+    QTest::newRow("menu opened with the mouse, Esc: the next Esc pauses")
+        << int(gsRunning) << QStringList{"click File", "Esc", "Esc"} << "view" << int(gsPaused)
+        << 0;
+    QTest::newRow("menu opened with the mouse, Esc: the next Down turns")
+        << int(gsRunning) << QStringList{"click Options", "Esc", "Down"} << "view" << int(gsRunning)
+        << 3;
+    QTest::newRow("Shift+F10 does nothing")
+        << int(gsRunning) << QStringList{"Shift+F10"} << "view" << int(gsRunning) << 0;
+}
+
+// F10 reaches the menu bar from the keyboard, and whatever closes a menu gives
+// the keys back to the game.
+void TestForm::menuBarKeys() {
+    QFETCH(int, state);
+    QFETCH(QStringList, input);
+    QFETCH(QString, keys);
+    QFETCH(int, stateAfter);
+    QFETCH(int, turns);
+    setState(state);
+    const BrixelFigure* figure = game().Figure();
+    const int rotation = figure ? figure->Rotation() : 0;
+    QMenuBar* bar = form->menuBar();
+    for (const QString& token : input) {
+        if (token.startsWith(QLatin1String("click "))) {
+            QAction* menu = token.endsWith(QLatin1String("File")) ? form->File->menuAction()
+                                                                  : form->Options->menuAction();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu).center());
+            QVERIFY(QApplication::activePopupWidget());
+        } else {
+            static const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> names{
+                {"F10", {Qt::Key_F10, Qt::NoModifier}},
+                {"Shift+F10", {Qt::Key_F10, Qt::ShiftModifier}},
+                {"Right", {Qt::Key_Right, Qt::NoModifier}},
+                {"Down", {Qt::Key_Down, Qt::NoModifier}},
+                {"Enter", {Qt::Key_Return, Qt::NoModifier}},
+                {"Esc", {Qt::Key_Escape, Qt::NoModifier}}};
+            QVERIFY2(names.contains(token), qPrintable(token));
+            QWidget* target = QApplication::activePopupWidget();
+            if (!target)
+                target = QApplication::focusWidget();
+            QVERIFY(target);
+            QTest::keyClick(target, names[token].first, names[token].second);
+        }
+        QApplication::processEvents();
+    }
+    QString owner;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        owner = menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("a menu");
+    } else if (bar->hasFocus()) {
+        owner = bar->activeAction() ? bar->activeAction()->text() : QStringLiteral("the bar");
+    } else if (QApplication::focusWidget() == &form->View()) {
+        owner = QStringLiteral("view");
+    }
+    QCOMPARE(owner, keys);
+    QCOMPARE(int(game().State.load()), stateAfter);
+    if (figure && stateAfter != gsIdle && game().Figure() == figure) {
+        QCOMPARE((figure->Rotation() - rotation + 4) % 4, turns);
+    }
+    // No access keys or shortcuts came with it.
+    for (const QAction* a : bar->actions()) {
+        QVERIFY(!a->text().contains('&'));
+        QVERIFY(a->shortcut().isEmpty());
+    }
+}
+
 void TestForm::shutdown_data() {
     QTest::addColumn<QString>("situation");
     QTest::newRow("idle, worker waiting") << "idle";
     QTest::newRow("running") << "running";
     QTest::newRow("dialog open") << "dialog";
     QTest::newRow("during flash") << "flash";
+    // What a window manager's close or logging out sends.
+    QTest::newRow("desktop's close request, About open") << "close request, About";
+    QTest::newRow("desktop's close request, Help open") << "close request, Help";
+    QTest::newRow("desktop's close request, Options open") << "close request, Options";
 }
 
 void TestForm::shutdown() {
@@ -514,10 +659,31 @@ void TestForm::shutdown() {
         PrepareRows(game(), 4);
         game().Sleep = [&](int) { close(); };
         game().Drop();
+    } else if (situation.startsWith(QLatin1String("close request"))) {
+        // Qt drops a close request for a window that a modal dialog blocks;
+        // the window closes anyway, and the dialog with it.
+        QTimer::singleShot(20, form.get(), [this] {
+            QWindowSystemInterface::handleCloseEvent(form->windowHandle());
+        });
+        // Ends a dialog left open, so that a dropped request fails the test
+        // below rather than hanging it.
+        QTimer::singleShot(5000, form.get(), [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        if (situation.endsWith(QLatin1String("About")))
+            form->AboutBrixelClick();
+        else if (situation.endsWith(QLatin1String("Help")))
+            form->HelpClick();
+        else
+            form->MoreClick();
+        // Closed as by Cancel: nothing stored.
+        QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("BRIXEL_REGISTRY_FILE"))));
     } else {
         QTest::qWait(30);
         close();
     }
+    QVERIFY(!form->isVisible());
     form.reset(); // waits for the worker; must come back
     windowGone = true;
     QVERIFY(worker->Finished());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+class QMenuBar;
+class QWidget;
+
+// The keyboard's way into a menu bar whose menus have no access keys, as on
+// the original platform: F10 selects the bar with its first menu highlighted
+// (the arrows and Enter then work; Esc, or F10 again, leaves it). And after a
+// menu has closed, the keys go back to the window: Qt leaves the bar holding
+// the keyboard when Esc closes a menu, where it would swallow the game's next
+// Esc and turn its next Down into opening a menu.
+class TMenuBarKeys : public QObject {
+    Q_OBJECT
+
+public:
+    // `keys` is the widget of the bar's window that has the keyboard
+    // otherwise.
+    TMenuBarKeys(QMenuBar* bar, QWidget* keys);
+    ~TMenuBarKeys() override;
+
+    // F10: into the bar, or out of it when it has the keyboard already.
+    void SelectMenuBar();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void MenuClosed();
+
+    QMenuBar* bar_;
+    QWidget* keys_;
+};
