@@ -41,7 +41,7 @@ start_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     # -noreset: a server that resets when its last client leaves refuses
     # the next one for a moment.
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     pid=$!
     if DISPLAY=":$n" wait_for 50 xdpyinfo && kill -0 "$pid" 2>/dev/null &&
       [ "$(tr -d ' \n' <"/tmp/.X$n-lock")" = "$pid" ]; then
@@ -175,6 +175,47 @@ sleep 0.3
 check "pause banner" 40 161 255,99,71
 import -window root -crop "263x$HEIGHT+$X+$Y" "${BRIXEL_E2E_SHOT:-$work/shot.png}"
 stop_app
+
+# ---- display scales: the picture drawn at the screen's resolution ----
+for scale in 2 1.5; do
+  echo "e2e: bare X server at scale $scale"
+  q=$(awk -v s="$scale" 'BEGIN { print int(s * 4 + 0.5) }') # device pixels per 4 of the design's
+  dev() { echo $(($1 * q / 4)); }                           # where a design pixel starts
+  start_app env QT_SCALE_FACTOR="$scale"
+  # The board's outline is the first grey pixel down the window's left edge.
+  import -window root -crop "1x$HEIGHT+$X+$Y" "$work/edge.png"
+  convert "$work/edge.png" txt:- >"$work/edge.txt"
+  top=$((Y + $(grep -m1 '#808080' "$work/edge.txt" | cut -d, -f2 | cut -d: -f1)))
+  left=$X
+  menu_y=$((Y + $(dev 8)))
+  open_menu "$(dev $file_menu)"
+  xdotool key Down Return
+  sleep 0.5
+  for _ in 1 2 3; do xdotool key Left alt; sleep 0.3; done
+  # One sample from the middle of each cell's face, at this scale.
+  import -window root -crop "$(dev 162)x$(dev 322)+$left+$top" "$work/board.png"
+  convert "$work/board.png" txt:- >"$work/board.txt"
+  cells=0
+  bottom=0
+  for c in $(seq 0 9); do
+    for r in $(seq 0 19); do
+      if ! grep -q "^$(dev $((c * 16 + 9))),$(dev $((r * 16 + 9))):.*#000000" "$work/board.txt"; then
+        cells=$((cells + 1))
+        [ "$r" = 19 ] && bottom=$((bottom + 1))
+      fi
+    done
+  done
+  echo "e2e: $cells cells occupied after three drops at scale $scale"
+  verdict "$cells cells on the board after three drops at scale $scale" '[ "$cells" -ge 12 ]'
+  verdict "nothing on the bottom row at scale $scale" '[ "$bottom" -ge 1 ]'
+  # The outline is one line wide, floor(scale) device pixels, not smeared.
+  outline=$(convert "$work/board.png" +repage -crop "4x1+0+$(dev 100)" txt:- | grep -c '#808080' || true)
+  verdict "the outline is $outline pixels wide at scale $scale" '[ "$outline" = $((q / 4)) ]'
+  xdotool key Escape
+  sleep 0.3
+  check "pause banner at scale $scale" "$(dev 40)" "$(dev 161)" 255,99,71
+  stop_app
+done
 
 # ---- a window manager ----
 echo "e2e: openbox"
