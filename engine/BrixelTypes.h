@@ -36,8 +36,8 @@ public:
     operator BrixelGameState() const { return value_.load(); }
     BrixelGameState load() const { return value_.load(); }
 
-    // Set by the worker's owner before the worker starts; called on the
-    // thread that changes the state, the window's.
+    // Set by the worker thread's constructor, before the thread runs; called
+    // on the thread that changes the state, the window's.
     std::function<void()> OnChange;
 
 private:

@@ -26,11 +26,14 @@ bool SameFont(const TFont& a, const TFont& b) {
     return a.Name == b.Name && a.Size == b.Size && a.Style == b.Style;
 }
 
-// Points to pixels at 96 dpi and the given scale, rounded to the nearest
-// pixel: 10 points are 13 pixels at 1x, 20 at 1.5x.
+// Points to pixels at 96 dpi, rounded to the nearest pixel (10 points are
+// 13 pixels), then to the given scale: the design's size times the scale, so
+// that text drawn at a scale fills the same part of the layout as at 1x (26
+// pixels at 2x, not the 27 that 10 points would be).
 int PointsToPixels(int points, int quarters) {
-    const long long scaled = std::abs(static_cast<long long>(points)) * 96 * quarters;
-    return int(std::clamp<long long>((scaled + 144) / 288, 1, 1 << 20));
+    const long long design =
+        std::max(1LL, (std::abs(static_cast<long long>(points)) * 96 + 36) / 72);
+    return int(std::clamp<long long>((design * quarters + 2) / 4, 1, 1 << 20));
 }
 
 constexpr int kDotsPerMeter96Dpi = 3780;
@@ -62,7 +65,7 @@ inline void FillRow(QRgb* row, int width, QRgb value) {
 void CopyRows(QRgb* to, qsizetype toStride, const QRgb* from, qsizetype fromStride, int width,
               int rows) {
     const auto move = [](QRgb* t, const QRgb* f) { std::memcpy(t, f, 4 * sizeof(QRgb)); };
-    if (width < 4 || width > 32) {
+    if (width < 8 || width > 32) {
         for (int i = 0; i < rows; ++i, to += toStride, from += fromStride) {
             std::memcpy(to, from, std::size_t(width) * sizeof(QRgb));
         }
@@ -359,8 +362,15 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
         Fill(cell, Brush.Color);
     }
     {
+        // The painter works on the canvas's pixels through an image that does
+        // not own them: on image_ itself it would copy them away from bits_
+        // if anyone held a copy of Image().
+        QImage pixels(reinterpret_cast<uchar*>(bits_), image_.width(), image_.height(),
+                      image_.bytesPerLine(), image_.format());
+        pixels.setDotsPerMeterX(kDotsPerMeter96Dpi);
+        pixels.setDotsPerMeterY(kDotsPerMeter96Dpi);
         const QFont& font = DeviceFont();
-        QPainter painter(&image_);
+        QPainter painter(&pixels);
         painter.setFont(font);
         painter.setPen(QColor(ToQRgb(Font.Color)));
         const auto toInt = [](long long v) {

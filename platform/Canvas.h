@@ -91,9 +91,9 @@ public:
     // The device pixel where the design's pixel (x, y) starts; clBlack
     // outside the image.
     TColor Pixel(int x, int y) const;
-    // The device pixels, for showing the picture; a copy of it shares the
-    // pixels, so take one with QImage::copy() if it must outlive the next
-    // drawing.
+    // The device pixels, for showing the picture. A copy of it shares them
+    // and sees what the canvas draws next: take QImage::copy() to keep a
+    // picture.
     const QImage& Image() const { return image_; }
     // The same pixels as an image that knows its scale, for a painter that
     // draws in the design's coordinates. It shares the pixels: use it before
@@ -125,8 +125,9 @@ private:
     QImage image_;
     // The pixels, taken once when the image is made: QImage::bits() checks
     // for sharing on every call, which the fall step's many small fills and
-    // lines would pay again and again. The image is never shared while the
-    // canvas draws on it.
+    // lines would pay again and again. Nothing of ours detaches image_
+    // afterwards (text goes through an image over these same pixels), so
+    // they stay image_'s.
     QRgb* bits_ = nullptr;
     qsizetype stride_ = 0; // in pixels
     TRect imageRect_;      // the image's own pixels, for clipping

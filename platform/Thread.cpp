@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 
 #ifdef __linux__
@@ -61,33 +60,9 @@ bool TThreadHandle::WaitUntil(const std::function<bool()>& ready) {
 }
 
 bool TThreadHandle::SleepFor(int milliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto length = std::chrono::milliseconds(std::max(0, milliseconds));
-    // A sleep ends some tens of microseconds after its deadline, more in a
-    // virtual machine: at the game's 1 ms pace that is several per cent. The
-    // thread asks to be woken that much earlier, by the median of how late
-    // its recent sleeps ended, so that its sleeps last what they were asked
-    // for. The median keeps one long delay of a busy machine from cutting
-    // the following sleeps short.
-    const auto early = std::min(lateness_.Estimate(), std::chrono::microseconds(length) / 4);
-    const auto wake = Clock::now() + length - early;
     std::unique_lock lock(mutex_);
-    if (wake_.wait_until(lock, wake, [this] { return terminated_; })) {
-        return false;
-    }
-    lateness_.Add(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - wake));
-    return true;
-}
-
-std::chrono::microseconds TThreadHandle::Lateness::Estimate() const {
-    std::array<std::chrono::microseconds, kSamples> sorted = samples;
-    std::nth_element(sorted.begin(), sorted.begin() + kSamples / 2, sorted.end());
-    return sorted[kSamples / 2];
-}
-
-void TThreadHandle::Lateness::Add(std::chrono::microseconds sample) {
-    samples[next] = std::max(sample, std::chrono::microseconds(0));
-    next = (next + 1) % kSamples;
+    return !wake_.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)),
+                           [this] { return terminated_; });
 }
 
 bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -44,22 +42,12 @@ private:
     bool RunOnGuiThread(const std::function<void()>& method);
     void RunCall(std::uint64_t number);
 
-    // How late the thread's recent sleeps ended; used only by the thread.
-    struct Lateness {
-        static constexpr std::size_t kSamples = 15;
-        std::array<std::chrono::microseconds, kSamples> samples{};
-        std::size_t next = 0;
-        std::chrono::microseconds Estimate() const;
-        void Add(std::chrono::microseconds sample);
-    };
-
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool terminated_ = false;
     bool started_ = false;
     bool finished_ = false;
     Call call_;
-    Lateness lateness_;
 };
 
 // A worker thread with the platform's shape: Execute is the body, it runs

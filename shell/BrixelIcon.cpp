@@ -1,5 +1,6 @@
 #include "BrixelIcon.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -56,6 +57,10 @@ public:
         QList<QSize> sizes;
         for (int side : kOfferedSizes) {
             sizes << QSize(side, side);
+        }
+        // A screen at a higher scale shows those sizes enlarged.
+        if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+            sizes << QSize(128, 128);
         }
         return sizes;
     }

@@ -101,10 +101,14 @@ void TBrixelView::Update() {
     // wide enough to cover every device pixel of them.
     const double scale = canvas_.Quarters() / double(kDesignQuarters);
     const QPoint offset = mapTo(this->window(), QPoint(0, 0));
+    // Where the picture is smoothed to fit Qt's scale, a screen pixel takes
+    // some of its neighbours' colour: two pixels more on each side.
+    const int reach = devicePixelRatioF() != scale ? 2 : 0;
     const QRect covered =
         QRect(QPoint(int(std::floor(area.left() / scale)), int(std::floor(area.top() / scale))),
               QPoint(int(std::ceil((area.right() + 1) / scale)) - 1,
                      int(std::ceil((area.bottom() + 1) / scale)) - 1))
+            .adjusted(-reach, -reach, reach, reach)
             .intersected(rect());
     const QRect target = covered.translated(offset);
     store->beginPaint(target);

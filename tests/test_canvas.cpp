@@ -297,8 +297,12 @@ void TestCanvas::everyWidthCoversExactlyItsPixels() {
         c.Pen.Color = clWebGold;
         c.MoveTo(3, 6);
         c.LineTo(3 + width, 6);
+        // Copied onto another colour, so that a copy reaching past its
+        // block shows.
         TBitmap copied;
         copied.SetSize(80, 8);
+        copied.Canvas().Brush.Color = clNavy;
+        copied.Canvas().FillRect(Rect(0, 0, 80, 8));
         copied.Canvas().CopyRect(inside, c, inside);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 80; ++x) {
@@ -306,11 +310,17 @@ void TestCanvas::everyWidthCoversExactlyItsPixels() {
                 const bool block = in && y >= inside.Top && y < inside.Bottom;
                 const TColor fill = block ? clWebTomato : y == 6 && in ? clWebGold : clWhite;
                 QVERIFY2(c.Pixel(x, y) == fill &&
-                             copied.Canvas().Pixel(x, y) == (block ? clWebTomato : clWhite),
+                             copied.Canvas().Pixel(x, y) == (block ? clWebTomato : clNavy),
                          qPrintable(
                              QStringLiteral("width %1, pixel (%2, %3)").arg(width).arg(x).arg(y)));
             }
         }
+        // A whole image of that width, its first row included: nothing is
+        // read or written outside the rows (the sanitizer build sees it).
+        TBitmap edge;
+        edge.SetSize(width, 2);
+        edge.Canvas().CopyRect(Rect(0, 0, width, 2), c, Rect(3, 2, 3 + width, 4));
+        QVERIFY_RECT(edge.Canvas(), Rect(0, 0, width, 2), clWebTomato);
     }
 }
 

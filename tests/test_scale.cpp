@@ -79,7 +79,8 @@ private slots:
 void TestScale::drawsAtTheScreensScale() {
     const double ratio = form->View().devicePixelRatioF();
     QCOMPARE(quarters, QuartersFor(ratio));
-    QCOMPARE(qgetenv("QT_SCALE_FACTOR").toDouble() * 4, double(quarters));
+    // The nearest quarter of the scale asked for.
+    QCOMPARE(quarters, qRound(qgetenv("QT_SCALE_FACTOR").toDouble() * 4));
     QCOMPARE(game().Frame().Canvas().Quarters(), quarters);
     // The client stays 263 by 323 of the design's pixels; its surface holds
     // every device pixel of it.
@@ -203,7 +204,9 @@ void TestScale::panelTextAtDeviceResolution() {
             .Image()
             .copy(QRect(cell.Left, cell.Top, cell.Width(), cell.Height()))
             .scaled(deviceCell.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QVERIFY(image.copy(deviceCell) != enlarged);
+    if (quarters > kDesignQuarters) {
+        QVERIFY(image.copy(deviceCell) != enlarged);
+    }
     if (quarters == 8) {
         int edgesWithinBlocks = 0;
         for (int y = deviceCell.top(); y <= deviceCell.bottom(); ++y) {
@@ -225,17 +228,26 @@ void TestScale::fallStepsReachTheScreen() {
     // the frame would: no trails, nothing missing.
     QCOMPARE(surface(), game().Frame().Canvas().Image());
     QCoreApplication::processEvents();
-    // And the screen shows it: the window's backing store holds the surface
-    // where Qt draws the view, as far as the window reaches (the surface's
-    // last part-pixel row may lie past it).
-    const QImage screen = form->backingStore()->handle()->toImage();
-    const QPointF origin =
-        QPointF(form->View().mapTo(form.get(), QPoint(0, 0))) * form->View().devicePixelRatioF();
-    const QRect shown = QRect(QPoint(qRound(origin.x()), qRound(origin.y())), surface().size())
-                            .intersected(screen.rect());
-    QVERIFY(shown.height() >= surface().height() - 1 && shown.width() >= surface().width() - 1);
-    QCOMPARE(screen.copy(shown).convertToFormat(QImage::Format_RGB32),
-             surface().copy(QRect(QPoint(0, 0), shown.size())));
+    // And the screen shows it, as a whole repaint would: the window's
+    // backing store holds the same pixels after the flush of the partial
+    // copies as after the whole view is painted again. Where the picture is
+    // smoothed to fit a scale that is not a whole quarter, that includes
+    // the smoothing at the edges of what changed.
+    const QImage flushed = form->backingStore()->handle()->toImage().copy();
+    form->View().repaint();
+    QCOMPARE(form->backingStore()->handle()->toImage(), flushed);
+    // Where the scale is the surface's own, the view there is the surface
+    // itself, as far as the window reaches (its last part-pixel row may lie
+    // past it).
+    if (form->View().devicePixelRatioF() == quarters / 4.0) {
+        const QPointF origin = QPointF(form->View().mapTo(form.get(), QPoint(0, 0))) *
+                               form->View().devicePixelRatioF();
+        const QRect shown = QRect(QPoint(qRound(origin.x()), qRound(origin.y())), surface().size())
+                                .intersected(flushed.rect());
+        QVERIFY(shown.height() >= surface().height() - 1 && shown.width() >= surface().width() - 1);
+        QCOMPARE(flushed.copy(shown).convertToFormat(QImage::Format_RGB32),
+                 surface().copy(QRect(QPoint(0, 0), shown.size())));
+    }
 }
 
 void TestScale::scaleChangeRedrawsFromState() {
@@ -248,8 +260,8 @@ void TestScale::scaleChangeRedrawsFromState() {
     QHighDpiScaling::setScreenFactor(screen, 2.0);
     QEvent moved(QEvent::ScreenChangeInternal);
     QCoreApplication::sendEvent(&form->View(), &moved);
-    const int twice = quarters * 2;
-    QCOMPARE(form->Canvas().Quarters(), std::min(twice, kMaxQuarters));
+    QVERIFY(QuartersFor(form->View().devicePixelRatioF()) > quarters);
+    QCOMPARE(form->Canvas().Quarters(), QuartersFor(form->View().devicePixelRatioF()));
     QCOMPARE(game().Frame().Canvas().Quarters(), form->Canvas().Quarters());
     QCOMPARE(game().State.load(), gsPaused);
     // Drawn anew from the game's state, at the new scale: the frame and the

@@ -112,7 +112,12 @@ void TestThread::pausedStopsTicking() {
     auto handle = StartWorker(fx.game, log)->Handle();
     QTRY_VERIFY(fx.game.Figure()->Offset() >= 2);
     fx.game.State = gsPaused;
-    QTest::qWait(30); // let a hand-over already on its way arrive
+    // A hand-over already on its way arrives, and the worker's sleep after
+    // it ends: wait until no sleep has begun for a while.
+    for (std::size_t count = std::size_t(-1); count != log.Count();) {
+        count = log.Count();
+        QTest::qWait(50);
+    }
     const int offset = fx.game.Figure()->Offset();
     const int row = fx.game.Figure()->Row;
     log.Take();

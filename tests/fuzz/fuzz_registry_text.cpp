@@ -7,6 +7,7 @@
 
 #include "RegistryText.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,27 @@ std::vector<Line> Lines(std::string_view bytes) {
 // The new lines are the old ones with either one line changed in place or a
 // few lines added in one place, where the old last line may have gained a
 // line ending but not lost a byte of its text.
-void CheckOtherLinesKept(std::string_view before, std::string_view after) {
+// Whether a line is a value line of that name, names matched without regard
+// to case as the store matches them; the empty name is the key's default
+// value, also written @.
+bool NamesValue(std::string_view line, std::string_view name) {
+    if (name.empty() && line.starts_with("@=")) {
+        return true;
+    }
+    if (line.size() < name.size() + 3 || line[0] != '"' || line[name.size() + 1] != '"' ||
+        line[name.size() + 2] != '=') {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i + 1])) !=
+            std::tolower(static_cast<unsigned char>(name[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckOtherLinesKept(std::string_view before, std::string_view after, std::string_view name) {
     const std::vector<Line> old = Lines(before);
     const std::vector<Line> now = Lines(after);
     std::size_t prefix = 0;
@@ -109,6 +130,9 @@ void CheckOtherLinesKept(std::string_view before, std::string_view after) {
         }
         if (old[prefix].eol != now[prefix].eol) {
             Fail("a changed line lost its line ending");
+        }
+        if (!NamesValue(old[prefix].text, name) || !NamesValue(now[prefix].text, name)) {
+            Fail("a line other than the value's own was changed in place");
         }
         return; // the value's own line; its reading is checked by the caller
     }
@@ -161,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ReadOtherKeys(after) != othersBefore) {
         Fail("another key changed");
     }
-    CheckOtherLinesKept(before, after);
+    CheckOtherLinesKept(before, after, name);
 
     auto again = *reread;
     if (!again.SetDword(name, value) || again.Bytes() != after) {
