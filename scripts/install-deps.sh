@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev
-  qt6-wayland libwayland-dev
+  qt6-wayland
   fonts-liberation2 fonts-comic-neue fontconfig
   xvfb xauth xdotool imagemagick x11-utils
   openbox wmctrl weston libfaketime
