@@ -213,9 +213,7 @@ void TestCanvas::textHeightIsLineHeight() {
     TBitmap bitmap;
     bitmap.SetSize(50, 50);
     TCanvas& c = bitmap.Canvas();
-    c.Font.Name = "Arial";
-    c.Font.Size = 10;
-    c.Font.Style = fsBold;
+    SetPanelFont(c);
     const int h = c.TextHeight("0");
     QVERIFY(h > 8);
     QCOMPARE(c.TextHeight(""), h);

@@ -191,9 +191,7 @@ void TestGame::panelShowsCounters() {
     TBitmap expected;
     expected.SetSize(263, 323);
     TCanvas& c = expected.Canvas();
-    c.Font.Name = "Arial";
-    c.Font.Size = 10;
-    c.Font.Style = fsBold;
+    SetPanelFont(c);
     const int h = c.TextHeight("0");
     const struct {
         const char* label;

@@ -6,6 +6,7 @@
 #include "BoardHelpers.h"
 #include "BrixelFormUnit.h"
 #include "GameFixture.h"
+#include "PixelHelpers.h"
 
 #include <QBackingStore>
 #include <QTemporaryDir>
@@ -165,9 +166,7 @@ void TestScale::panelTextAtDeviceResolution() {
     TBitmap design;
     design.SetSize(263, 323);
     TCanvas& c = design.Canvas();
-    c.Font.Name = "Arial";
-    c.Font.Size = 10;
-    c.Font.Style = fsBold;
+    SetPanelFont(c);
     const int h = c.TextHeight("Lines");
     const TRect cell = Bounds(179, 137 - h - 1, c.TextWidth("Lines"), h);
     const QRect deviceCell = DeviceRect(cell, quarters);
