@@ -1114,9 +1114,10 @@ void TestRegistry::writeThroughDanglingLink() {
     }
 }
 
-// A writer killed in the middle of its write leaves its new file behind; the
-// next write removes it, and every other writer's that has ended, but never
-// one of a process that still runs, nor a file that only looks alike.
+// A writer killed in the middle of its write holds up no one, but leaves its
+// new file behind; the next write removes it, and every other writer's that
+// has ended, but never one of a process that still runs, nor a file that only
+// looks alike.
 void TestRegistry::writeRemovesTemporariesOfGoneWriters() {
     WriteFile(hive_, Brixel + "\"Lines\"=dword:00000001\n");
     ChildWriter killed;
