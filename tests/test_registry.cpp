@@ -998,6 +998,8 @@ void TestRegistry::leftLockFilesDoNotBlockWrites_data() {
     QTest::newRow("empty lock, left a while ago") << QByteArray("") << 60 << false;
     QTest::newRow("unreadable lock") << Bytes("\0\xff\n") << 60 << false;
     QTest::newRow("empty lock and empty removal lock") << QByteArray("") << 60 << true;
+    // Younger than the 30 s after which QLockFile itself gives up a removal lock.
+    QTest::newRow("empty lock and removal lock, just left") << QByteArray("") << 0 << true;
 }
 
 // Such files belong to no running writer, however young they are; the next
