@@ -93,7 +93,7 @@ int OpenLockFile(const std::string& lockPath) {
     constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(lockPath.c_str(), Flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
-        struct stat folder {};
+        struct stat folder = {};
         if (::stat(FolderOf(lockPath).c_str(), &folder) == 0 &&
             (folder.st_uid != ::geteuid() || folder.st_gid != ::getegid())) {
             [[maybe_unused]] const int ignored = ::fchown(fd, folder.st_uid, folder.st_gid);
@@ -101,7 +101,7 @@ int OpenLockFile(const std::string& lockPath) {
     } else if (errno == EEXIST) {
         fd = ::open(lockPath.c_str(), Flags);
     }
-    struct stat st {};
+    struct stat st = {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         return -1;
@@ -194,7 +194,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // may give it), so that a write as another user, root included, changes
 // neither who may read the settings nor who may write them.
 bool ReplaceAtomically(const std::string& target, const std::string& bytes) {
-    struct stat old {};
+    struct stat old = {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     static std::atomic<unsigned> counter{0};
     std::string temp;
@@ -243,7 +243,7 @@ std::optional<std::string> LoadFile(const std::string& path) {
     if (fd.get() < 0) {
         return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     }
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > HiveFile::MaxBytes) {
         return std::nullopt;
     }
@@ -284,7 +284,7 @@ bool HiveFile::HasAllAccess(bool mayCreate) const {
         return false;
     }
     const std::string file = ResolvedFile(path_);
-    struct stat st {};
+    struct stat st = {};
     if (::stat(file.c_str(), &st) == 0) {
         return S_ISREG(st.st_mode) && Accessible(file, R_OK | W_OK) &&
                Accessible(FolderOf(file), W_OK | X_OK);

@@ -628,8 +628,8 @@ void TestRegistry::textMalformedValueLines_data() {
     QTest::newRow("NUL after data") << Bytes("\"Lines\"=dword:0000000c\0") << "-";
     QTest::newRow("NUL in name") << Bytes("\"Li\0nes\"=dword:0000000c") << "-";
     QTest::newRow("byte above ASCII") << QByteArray("\"Lines\"=dword:0000000c\xe9") << "-";
-    QTest::newRow("1 MB text value") << "\"Lines\"=\"" + QByteArray(1 << 20, 'x') + "\""
-                                     << "-";
+    const QByteArray megabyteValue = "\"Lines\"=\"" + QByteArray(1 << 20, 'x') + "\"";
+    QTest::newRow("1 MB text value") << megabyteValue << "-";
     QTest::newRow("1 MB of garbage") << QByteArray(1 << 20, '"') << "-";
     QTest::newRow("good value padded past the line cap")
         << "\"Lines\"=dword:0000000c" + QByteArray(1 << 20, ' ') << "-";
@@ -862,12 +862,12 @@ void TestRegistry::writeKeepsPermissionsAndOwner() {
     if (root) {
         QVERIFY(::chown(name.constData(), Nobody, Nobody) == 0);
     }
-    struct stat before {};
+    struct stat before = {};
     QVERIFY(::stat(name.constData(), &before) == 0);
 
     RegInfo().WriteLinesPerLevel(7);
 
-    struct stat after {};
+    struct stat after = {};
     QVERIFY(::stat(name.constData(), &after) == 0);
     QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
     QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten in place
