@@ -15,8 +15,10 @@
 #
 # RELEASE is a Debian suite name (bookworm, trixie, sid). The systems are kept
 # under $BRIXEL_SYSTEMS (default /var/cache/brixel-systems) and made anew when
-# older than a week, when the making was cut short, or when this script or
-# install-deps.sh changed since.
+# older than a week, when the making was cut short, or when the way of making
+# them changed (the version below). Several runs may use one system at once:
+# each mounts in a mount namespace of its own, and a system is made anew only
+# while nobody runs in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -34,8 +36,9 @@ check_release() {
   esac
 }
 
-# What a made system was made from; a change in either script remakes it.
-recipe() { cat scripts/debian-system.sh scripts/install-deps.sh | sha256sum | cut -d' ' -f1; }
+# Raise when a made system would no longer do; install-deps.sh runs at every
+# use, so new packages need no new version.
+recipe() { echo "brixel-system 1"; }
 
 fresh_enough() {  # DIR: made completely, by this recipe, within the week
   local stamp=$1/.brixel-made
@@ -73,62 +76,63 @@ make_base() {  # RELEASE DIR
 base_of() {  # RELEASE: prints the base's folder
   local dir=$store/$1-base
   mkdir -p "$store"
+  lock_system "$dir" exclusive
   fresh_enough "$dir" || make_base "$1" "$dir"
+  exec {lock_fd}>&-
+  lock_fd=
   echo "$dir"
 }
 
-mounted=()
-unmount_all() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
-  mounted=()
+# Holds the system's lock for the rest of this process: shared to run in it,
+# exclusive to make it anew, so that no run loses its files to a remake.
+lock_system() {  # DIR shared|exclusive
+  exec {lock_fd}>>"$1.lock"
+  flock "--$2" "$lock_fd"
 }
 
-bind() {  # FROM TO [ro]
-  mkdir -p "$2"
-  mount --bind "$1" "$2"
-  mounted+=("$2")
-  [ "${3:-}" = ro ] && mount -o remount,bind,ro "$2"
-  return 0
-}
-
-run_in() {  # DIR CMD...: the system's own /proc, /sys and /dev, and /src
+run_in() {  # DIR CMD...: in a mount namespace of this run's own
   local root
   root=$(realpath "$1")
   shift
-  trap unmount_all EXIT
+  [ -n "${lock_fd:-}" ] || lock_system "$root" shared
+  # The mounts vanish with the namespace, however the run ends, and no other
+  # run or remake ever sees them.
+  unshare --mount --propagation private "$src/scripts/debian-system.sh" _inside "$root" "$@"
+}
+
+inside() {  # DIR CMD...: mounts the system's /proc, /sys, /dev and /src, then runs CMD
+  local root=$1
+  shift
   mount -t proc proc "$root/proc"
-  mounted+=("$root/proc")
-  bind /sys "$root/sys" ro
-  bind /dev "$root/dev"
-  mkdir -p "$root/dev/shm"
-  bind /dev/pts "$root/dev/pts"
-  bind "$src" "$root/src"
+  mount --rbind /sys "$root/sys"
+  mount --rbind /dev "$root/dev"
+  mkdir -p "$root/src"
+  mount --bind "$src" "$root/src"
   mkdir -p "$root/tmp" && chmod 1777 "$root/tmp"
   cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-  local status=0
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 CI="${CI:-}" TERM="${TERM:-dumb}" "$@" || status=$?
-  unmount_all
-  trap - EXIT
-  return $status
+  exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 CI="${CI:-}" TERM="${TERM:-dumb}" "$@"
 }
 
 dev_of() {  # RELEASE GROUP...: prints the development system's folder
   local release=$1 base dir=$store/$1-dev
   shift
   base=$(base_of "$release")
+  lock_system "$dir" shared
   if ! fresh_enough "$dir"; then
-    echo "debian-system: making a development system for $release in $dir" >&2
-    rm -rf "$dir" "$dir.making"
-    cp -a "$base" "$dir.making"
-    run_in "$dir.making" /src/scripts/install-deps.sh "$@" >&2
-    recipe >"$dir.making/.brixel-made"
-    mv "$dir.making" "$dir"
-  else
-    # Quick when nothing is missing; brings the groups asked for now.
-    run_in "$dir" /src/scripts/install-deps.sh "$@" >&2
+    exec {lock_fd}>&-
+    lock_system "$dir" exclusive
+    if ! fresh_enough "$dir"; then
+      echo "debian-system: making a development system for $release in $dir" >&2
+      rm -rf "$dir" "$dir.making"
+      cp -a "$base" "$dir.making"
+      run_in "$dir.making" /src/scripts/install-deps.sh "$@" >&2
+      recipe >"$dir.making/.brixel-made"
+      mv "$dir.making" "$dir"
+    fi
   fi
+  # Quick when nothing is missing; brings the groups asked for now.
+  run_in "$dir" /src/scripts/install-deps.sh "$@" >&2
   echo "$dir"
 }
 
@@ -142,6 +146,7 @@ fresh)
   check_release "${2:?RELEASE}"
   [ -n "${3:-}" ] || die "usage: fresh RELEASE DIR"
   base=$(base_of "$2")
+  lock_system "$base" shared
   rm -rf "$3"
   cp -a "$base" "$3"
   ;;
@@ -156,6 +161,10 @@ run)
   dir=$2
   shift 2
   run_in "$dir" "$@"
+  ;;
+_inside)
+  shift
+  inside "$@"
   ;;
 *)
   die "usage: $0 base|fresh|dev RELEASE [DIR] | run DIR CMD..."
