@@ -148,7 +148,10 @@ void TBrixelView::PushPending() {
             .adjusted(-reach, -reach, reach, reach)
             .intersected(rect());
     const QRect target = covered.translated(offset);
-    store->beginPaint(target);
+    // One region for both calls: each conversion from a rectangle is an
+    // allocation, on the path of every push.
+    const QRegion region(target);
+    store->beginPaint(region);
     QPaintDevice* device = store->paintDevice();
     if (!CopyToImage(device, offset, area)) {
         QPainter painter(device);
@@ -157,7 +160,7 @@ void TBrixelView::PushPending() {
         DrawSurface(painter);
     }
     store->endPaint();
-    store->flush(target, window);
+    store->flush(region, window);
     pacing_.Pushed(Now());
     ++pushes_;
 }
