@@ -7,7 +7,15 @@
 //                                fall steps at level 0 and 30 (one flush per
 //                                tick); run under callgrind with
 //                                --toggle-collect=*RunTicks* for instructions
-//   bench_window pace [ticks]    time per tick against the level's delay
+//   bench_window pace [ticks]    time per tick against the level's delay and
+//                                against the design's floor: the same
+//                                hand-over and sleep doing no work
+//   bench_window presents [seconds [levels...]]
+//                                pushes to the display server per second
+//                                with the real worker, and the server's CPU
+//                                (its process id in BENCH_SERVER_PID)
+//   bench_window keys [presses]  key press to pixels handed to the display
+//                                server, at level 0 with the real worker
 //   bench_window idle [seconds]  CPU and wakeups of an idle and a paused game
 //   bench_window startup | bare  shows the game's window (or a bare window
 //                                with a menu bar) and quits at its first
@@ -18,6 +26,7 @@
 #include "StoredSettings.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
@@ -30,13 +39,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 std::atomic<long> g_allocations{0};
 std::atomic<long> g_roundTrips{0};
+// X requests that put pixels on a window: one per rectangle of a push.
+std::atomic<long> g_xPuts{0};
 
 // Settings that hold the level where the bench puts it.
 struct FixedLevel : TSettingsSource {
@@ -117,6 +130,49 @@ int Steps(long ticks, const std::vector<int>& levels) {
     return 0;
 }
 
+// The design's floor: the worker's hand-over and sleep with nothing to do,
+// so what the game adds to its pace shows against what the system's sleep
+// and the event loop cost anyway.
+class FloorThread : public TThread {
+public:
+    explicit FloorThread(int delay) : TThread(true), delay_(delay) { Start(); }
+    ~FloorThread() override { TerminateAndJoin(); }
+
+protected:
+    void Execute() override {
+        while (!Terminated()) {
+            Synchronize([] {});
+            Sleep(delay_);
+        }
+    }
+
+private:
+    int delay_;
+};
+
+double MedianInterval(const std::vector<Clock::time_point>& times) {
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        intervals.push_back(
+            std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+    }
+    std::sort(intervals.begin(), intervals.end());
+    return intervals.empty() ? 0 : intervals[intervals.size() / 2];
+}
+
+double FloorPace(HandOverClock& clock, int delay, long ticks) {
+    clock.times.clear();
+    {
+        FloorThread floor(delay);
+        QElapsedTimer guard;
+        guard.start();
+        while (long(clock.times.size()) < ticks + 1 && guard.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
+    return MedianInterval(clock.times);
+}
+
 int Pace(long ticks) {
     FixedLevel settings;
     TBrixelForm form(settings);
@@ -124,13 +180,14 @@ int Pace(long ticks) {
     TurnEventLoop(300);
     HandOverClock clock;
     qApp->installEventFilter(&clock);
-    std::printf("%-6s %9s %14s %9s %20s\n", "level", "delay ms", "median ms/tick", "ratio",
-                "allocs/fall step");
+    std::printf("%-6s %9s %14s %9s %11s %15s %17s %17s\n", "level", "delay ms", "median ms/tick",
+                "ratio", "floor ratio", "over floor pts", "allocs/fall step", "round trips/tick");
     for (int level : {0, 5, 10, 15, 19, 20, 21, 22, 23, 24, 26, 30}) {
         settings.level = level;
         form.NewGameClick();
         clock.times.clear();
         const long allocations = g_allocations;
+        const long trips = g_roundTrips;
         QElapsedTimer guard;
         guard.start();
         while (long(clock.times.size()) < ticks + 1 && guard.elapsed() < 20000) {
@@ -140,18 +197,18 @@ int Pace(long ticks) {
             }
         }
         const long allocated = g_allocations - allocations;
-        std::vector<double> intervals;
-        for (std::size_t i = 1; i < clock.times.size(); ++i) {
-            intervals.push_back(
-                std::chrono::duration<double, std::milli>(clock.times[i] - clock.times[i - 1])
-                    .count());
-        }
-        std::sort(intervals.begin(), intervals.end());
-        const double median = intervals.empty() ? 0 : intervals[intervals.size() / 2];
+        const long tripsMade = g_roundTrips - trips;
+        const long handOvers = long(clock.times.size());
+        const double median = MedianInterval(clock.times);
         const int delay = form.Game().LevelDelay();
-        const double steps = double(clock.times.size()) * std::max(1, level - 22);
-        std::printf("%-6d %9d %14.3f %9.3f %20.2f\n", level, delay, median, median / delay,
-                    steps > 0 ? double(allocated) / steps : 0.0);
+        const double steps = double(handOvers) * std::max(1, level - 22);
+        // The game stands still meanwhile: paused, its worker only polls.
+        form.FormKeyDown(vk::Escape);
+        const double floor = FloorPace(clock, delay, ticks);
+        std::printf("%-6d %9d %14.3f %9.3f %11.3f %15.1f %17.2f %17.2f\n", level, delay, median,
+                    median / delay, floor / delay, 100.0 * (median - floor) / delay,
+                    steps > 0 ? double(allocated) / steps : 0.0,
+                    handOvers > 0 ? double(tripsMade) / double(handOvers) : 0.0);
     }
     qApp->removeEventFilter(&clock);
     return 0;
@@ -189,6 +246,108 @@ int Idle(int seconds) {
                     100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds,
                     double(after.wakeups - before.wakeups) / seconds);
     }
+    return 0;
+}
+
+// CPU seconds the display server has used, when the script names it.
+double ServerCpuSeconds() {
+    const char* pid = std::getenv("BENCH_SERVER_PID");
+    if (!pid) {
+        return 0;
+    }
+    std::FILE* file = std::fopen((std::string("/proc/") + pid + "/stat").c_str(), "r");
+    if (!file) {
+        return 0;
+    }
+    char text[1024] = {};
+    const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[read] = 0;
+    // After the command's closing parenthesis: state is field 3, utime 14.
+    const char* p = std::strrchr(text, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                          &stime) != 2) {
+        return 0;
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+void RunFor(TBrixelForm& form, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (form.Game().State == gsGameOver) {
+            form.NewGameClick();
+        }
+    }
+}
+
+int Presents(int seconds, const std::vector<int>& levels) {
+    FixedLevel settings;
+    TBrixelForm form(settings);
+    form.show();
+    TurnEventLoop(500);
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    std::printf("%-6s %14s %18s %14s\n", "level", "pushes/s", "X11 puts/s", "server CPU %");
+    for (int level : levels) {
+        settings.level = level;
+        form.NewGameClick();
+        RunFor(form, 300);
+        const long pushes = form.View().Pushes();
+        const long puts = g_xPuts;
+        const double cpu = ServerCpuSeconds();
+        const auto start = Clock::now();
+        // Marks for the script, which counts the Wayland commits between them.
+        std::fprintf(stderr, "bench-mark begin %d\n", level);
+        RunFor(form, seconds * 1000);
+        std::fprintf(stderr, "bench-mark end %d\n", level);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf(
+            "%-6d %14.1f %18s %14.2f\n", level, double(form.View().Pushes() - pushes) / elapsed,
+            x11 ? QByteArray::number(double(g_xPuts - puts) / elapsed, 'f', 1).constData() : "-",
+            100.0 * (ServerCpuSeconds() - cpu) / elapsed);
+        std::printf("level %d ran %.3f s\n", level, elapsed);
+    }
+    return 0;
+}
+
+int Keys(int presses) {
+    FixedLevel settings;
+    TBrixelForm form(settings);
+    form.show();
+    TurnEventLoop(500);
+    form.NewGameClick();
+    std::vector<double> times;
+    int key = Qt::Key_Left;
+    while (int(times.size()) < presses) {
+        // At any moment between two fall steps.
+        TurnEventLoop(20 + std::rand() % 60);
+        if (form.Game().State != gsRunning) {
+            form.NewGameClick();
+            continue;
+        }
+        key = key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+        const int column = form.Game().Figure()->Column;
+        const long pushes = form.View().Pushes();
+        const auto start = Clock::now();
+        QCoreApplication::postEvent(&form.View(),
+                                    new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        QElapsedTimer guard;
+        guard.start();
+        while (form.View().Pushes() == pushes && guard.elapsed() < 200) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        if (form.Game().Figure()->Column != column) { // the move was made
+            times.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("key to pixels at level 0 over %d presses: median %.3f ms, 90th percentile %.3f "
+                "ms, slowest %.3f ms\n",
+                presses, times[times.size() / 2], times[times.size() * 9 / 10], times.back());
     return 0;
 }
 
@@ -254,6 +413,39 @@ void* realloc(void* p, std::size_t size) {
 // definitions see each one before passing it on.
 using WaitForReply = void* (*)(void*, unsigned int, void**);
 using WaitForReply64 = void* (*)(void*, unsigned long long, void**);
+// The requests that put a window's pixels on it: over shared memory, or
+// through the server-side copy Qt keeps without it.
+using ShmPutImage = unsigned (*)(void*, unsigned, unsigned, unsigned short, unsigned short,
+                                 unsigned short, unsigned short, unsigned short, unsigned short,
+                                 short, short, unsigned char, unsigned char, unsigned char,
+                                 unsigned, unsigned);
+using CopyArea = unsigned (*)(void*, unsigned, unsigned, unsigned, short, short, short, short,
+                              unsigned short, unsigned short);
+void* NextSymbol(const char* name, const char* library) {
+    if (void* next = dlsym(RTLD_NEXT, name)) {
+        return next;
+    }
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    return handle ? dlsym(handle, name) : nullptr;
+}
+unsigned xcb_shm_put_image(void* c, unsigned drawable, unsigned gc, unsigned short totalWidth,
+                           unsigned short totalHeight, unsigned short srcX, unsigned short srcY,
+                           unsigned short srcWidth, unsigned short srcHeight, short dstX,
+                           short dstY, unsigned char depth, unsigned char format,
+                           unsigned char sendEvent, unsigned shmseg, unsigned offset) {
+    static const auto next =
+        reinterpret_cast<ShmPutImage>(NextSymbol("xcb_shm_put_image", "libxcb-shm.so.0"));
+    ++g_xPuts;
+    return next(c, drawable, gc, totalWidth, totalHeight, srcX, srcY, srcWidth, srcHeight, dstX,
+                dstY, depth, format, sendEvent, shmseg, offset);
+}
+unsigned xcb_copy_area(void* c, unsigned src, unsigned dst, unsigned gc, short srcX, short srcY,
+                       short dstX, short dstY, unsigned short width, unsigned short height) {
+    static const auto next = reinterpret_cast<CopyArea>(NextSymbol("xcb_copy_area", "libxcb.so.1"));
+    ++g_xPuts;
+    return next(c, src, dst, gc, srcX, srcY, dstX, dstY, width, height);
+}
+
 void* xcb_wait_for_reply(void* c, unsigned int request, void** e) {
     static const auto next = reinterpret_cast<WaitForReply>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
     ++g_roundTrips;
@@ -281,12 +473,24 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "pace") == 0) {
         return Pace(count > 0 ? count : 30);
     }
+    if (std::strcmp(mode, "presents") == 0) {
+        std::vector<int> levels;
+        for (int i = 3; i < argc; ++i) {
+            levels.push_back(std::atoi(argv[i]));
+        }
+        return Presents(count > 0 ? int(count) : 5,
+                        levels.empty() ? std::vector<int>{23, 30} : levels);
+    }
+    if (std::strcmp(mode, "keys") == 0) {
+        return Keys(count > 0 ? int(count) : 40);
+    }
     if (std::strcmp(mode, "idle") == 0) {
         return Idle(count > 0 ? int(count) : 5);
     }
     if (std::strcmp(mode, "startup") == 0 || std::strcmp(mode, "bare") == 0) {
         return Startup(std::strcmp(mode, "startup") == 0);
     }
-    std::fprintf(stderr, "usage: bench_window steps|pace|idle|startup|bare [count]\n");
+    std::fprintf(stderr,
+                 "usage: bench_window steps|pace|presents|keys|idle|startup|bare [count]\n");
     return 2;
 }

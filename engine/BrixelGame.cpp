@@ -137,11 +137,11 @@ void BrixelGame::PaintFigure() {
     figureShown_ = true;
 }
 
-void BrixelGame::Rescale() {
+void BrixelGame::Rescale(int quarters) {
     // A new frame at the window's scale, painted from the game's state as
     // the old one showed it: board, the figure if it was shown, the banner
     // of the state, the panel.
-    frame_->SetQuarters(form_.Canvas().Quarters());
+    frame_->SetQuarters(quarters);
     const bool figureShown = figureShown_;
     PaintBoard();
     if (figureShown && figure_) {

@@ -63,10 +63,11 @@ public:
     void PresentFigure();
     void ShowPause(bool on);
     void SetStyle(BrixelPoolStyle style);
-    // Makes the frame anew at the scale of the window's canvas and paints
-    // it from the game's state, then shows it: for a window that moved to a
-    // screen of another scale.
-    void Rescale();
+    // Makes the frame anew at this scale (quarters of the design's pixel,
+    // the window's canvas being at it already) and paints it from the
+    // game's state, then shows it: for a window that moved to a screen of
+    // another scale.
+    void Rescale(int quarters);
 
     // Rules.
     void NewGame();

@@ -4,6 +4,8 @@
 # Wayland compositor (weston, nested in the same server so that xdotool can
 # type into it). Reads what the program shows off screenshots.
 # Usage: scripts/e2e.sh [path/to/brixel]
+# BRIXEL_E2E_DISPLAYS: the X display numbers it may use (default: a free one
+# from 90 to 299).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/shell/brixel}")
@@ -37,7 +39,7 @@ wait_for() {  # tries, command...: polls every 0.1 s
 # number is tried.
 start_xvfb() {
   local n pid
-  for n in $(shuf -i 90-299); do
+  for n in ${BRIXEL_E2E_DISPLAYS:-$(shuf -i 90-299)}; do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     # -noreset: a server that resets when its last client leaves refuses
     # the next one for a moment.
@@ -317,7 +319,8 @@ export XDG_RUNTIME_DIR=$work/xdg
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 weston --backend=x11-backend.so --shell=kiosk-shell.so --use-pixman --width=640 --height=480 \
   --idle-time=0 --socket=brixel-e2e >"$work/weston.log" 2>&1 &
-pids+=($!)
+kiosk=$!
+pids+=("$kiosk")
 wait_for 100 test -S "$XDG_RUNTIME_DIR/brixel-e2e" || { echo "e2e: weston did not start"; cat "$work/weston.log"; exit 1; }
 sleep 0.5
 # The keys go to weston's window, under the pointer.
@@ -382,6 +385,67 @@ shades=$(for f in "$work"/flash-*.png; do convert "$f" txt:-; done |
   grep -c -e '#C8C8C8' -e '#969696' -e '#646464' -e '#323232' || true)
 verdict "no grey shade of the row flash on screen under weston" '[ "$shades" -gt 0 ]'
 check "the full row removed after the flash" 10 313 0,0,0
+
+# ---- weston's desktop shell ----
+# Unlike kiosk-shell it lets frame callbacks lag, and Qt then counts the
+# window unexposed for a moment: a game left alone must still show nothing
+# on the board but its falling figure, with no stale edges of the cells it
+# left behind.
+echo "e2e: weston desktop shell"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+kill "$kiosk" 2>/dev/null || true
+wait "$kiosk" 2>/dev/null || true
+weston --backend=x11-backend.so --shell=desktop-shell.so --use-pixman --width=640 --height=480 \
+  --idle-time=0 --socket=brixel-e2e-desktop >"$work/weston-desktop.log" 2>&1 &
+pids+=($!)
+wait_for 100 test -S "$XDG_RUNTIME_DIR/brixel-e2e-desktop" || { echo "e2e: weston did not start"; cat "$work/weston-desktop.log"; exit 1; }
+rm -f "$BRIXEL_REGISTRY_FILE" # level 0
+QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=brixel-e2e-desktop "$exe" >"$work/out.log" 2>&1 &
+app=$!
+pids+=("$app")
+# The shell places a window anywhere: the board's outline is the first row
+# of the screen with 162 grey pixels in a row.
+find_board() {
+  import -window root "$work/screen.png"
+  read -r left top < <(convert "$work/screen.png" txt:- | awk -F'[,: ]+' '
+    /#808080/ { if ($2 == y && $1 == x + 1) { run++ } else { run = 1; start = $1 }
+                x = $1; y = $2; if (run == 162) { print start, y; exit } }')
+  [ -n "$left" ]
+}
+left= top=
+wait_for 100 find_board || { echo "e2e: the window did not appear on weston's desktop"; cat "$work/out.log"; exit 1; }
+sleep 0.5
+find_board
+menu_y=$((top - 10))
+open_menu $file_menu
+xdotool key Down Return
+# The pointer off the window; the window keeps the keyboard focus.
+xdotool mousemove 630 470
+sleep 0.5
+verdict "no game started on weston's desktop" next_filled
+# The rows and columns of the board that hold anything but black must be
+# whole cell faces (15 pixels, one black pixel between faces): a stale line
+# of cell edges makes a run of another length.
+faces_only() {  # file, width, height: whether only whole faces show
+  local axis
+  for axis in "1x$3" "$2x1"; do
+    convert "$1" -fill white +opaque black -colorspace gray -scale "$axis!" txt:- |
+      awk -F'[(,)]' 'NR > 1 { v = ($4 > 0); if (v) run++; else { if (run) runs[++n] = run; run = 0 } }
+        END { if (run) runs[++n] = run
+              for (i = 1; i <= n; i++) if (runs[i] != 15) exit 1 }' || return 1
+  done
+}
+for shot in 1 2 3 4 5; do
+  sleep 2
+  import -window root -crop "160x320+$((left + 1))+$((top + 1))" "$work/desktop-$shot.png"
+  if faces_only "$work/desktop-$shot.png" 160 320; then
+    pass
+  else
+    cp "$work/desktop-$shot.png" "${BRIXEL_E2E_STALE:-$work}/stale-$shot.png" 2>/dev/null || true
+    fail "stale pixels on the board under weston's desktop shell (screenshot $shot)"
+  fi
+done
 
 echo "e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

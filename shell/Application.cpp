@@ -8,7 +8,24 @@
 #include <QMessageBox>
 #include <QTimer>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// Runs before Qt connects to the display server. On X11 Qt hands a window's
+// pictures over in shared memory, and before it writes into that memory
+// again where the server may still be reading, it waits for the server: a
+// round trip for every push of a falling figure, each overlapping the one
+// before. The few pixels a push changes cost less sent over the connection,
+// and then nothing waits. A setting the user made stays.
+int& BeforeWindowSystem(int& argc) {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+    return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeWindowSystem(argc), argv) {
     // One icon for the whole application, as on the original platform: every
     // window without one of its own, dialogs and the exception box included,
     // shows it.

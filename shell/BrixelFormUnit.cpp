@@ -33,7 +33,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
     PassCloseRequestsWhileBlocked(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     View_->OnPaint = [this] { FormPaint(); };
-    View_->OnScaleChanged = [this] { Game_.Rescale(); };
+    View_->OnScaleChanged = [this](int quarters) { Game_.Rescale(quarters); };
     View_->OnKeyDown = [this](int key) { FormKeyDown(key); };
     View_->setFocus();
 

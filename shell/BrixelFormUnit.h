@@ -35,7 +35,7 @@ public:
 
     // The owner window the game paints to.
     TCanvas& Canvas() override { return View_->Canvas(); }
-    void Update() override { View_->Update(); }
+    void Update() override { View_->FlushPendingNow(); }
     int ClientWidth() const override { return View_->width(); }
     int ClientHeight() const override { return View_->height(); }
     void SetClientWidth(int width) override;

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -22,13 +23,18 @@ const QEvent::Type FlushEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 
 } // namespace
 
-TBrixelView::TBrixelView(QWidget* parent) : QWidget(parent), canvas_(this) {
+TBrixelView::TBrixelView(QWidget* parent)
+    : QWidget(parent), canvas_(this),
+      wayland_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
     setFocusPolicy(Qt::StrongFocus);
     // At the scale of the screen the window will open on, before the game
     // makes its frame at the same scale.
     canvas_.SetQuarters(QuartersFor(devicePixelRatioF()));
     // The surface covers the whole area: Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    pushTimer_.setSingleShot(true);
+    pushTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pushTimer_, &QTimer::timeout, this, [this] { PushPending(); });
 }
 
 void TBrixelView::SetClientSize(int width, int height) {
@@ -47,7 +53,7 @@ void TBrixelView::FollowScale() {
     canvas_.SetQuarters(quarters);
     SetRectEmpty(pending_);
     if (OnScaleChanged) {
-        OnScaleChanged();
+        OnScaleChanged(quarters);
     }
 }
 
@@ -70,28 +76,59 @@ void TBrixelView::AddPending(const TRect& area) {
     } else {
         UnionRect(pending_, pending_, area);
     }
-    // One posted event per batch: the copies that follow before the event
-    // loop turns only widen the rectangle.
-    if (!flushPosted_ && isVisible()) {
-        flushPosted_ = true;
-        QCoreApplication::postEvent(this, new QEvent(FlushEvent));
-    }
+    SchedulePush();
 }
 
-void TBrixelView::Update() {
+void TBrixelView::SchedulePush() {
+    // The copies that follow before the push only widen the rectangle.
+    if (pushScheduled_ || !isVisible()) {
+        return;
+    }
+    pushScheduled_ = true;
+    const auto wait = pacing_.WaitAt(Now());
+    if (wait == TPresentPacing::Clock::duration::zero()) {
+        // Once the event loop turns: all the fall steps of a hand-over, and
+        // a key's move, in one push.
+        if (!flushPosted_) {
+            flushPosted_ = true;
+            QCoreApplication::postEvent(this, new QEvent(FlushEvent));
+        }
+        return;
+    }
+    auto due = std::chrono::ceil<std::chrono::milliseconds>(wait);
+    if (wayland_ && watched_) {
+        // The compositor says by its frame callback when the next picture
+        // can be shown; Qt's update request follows it. The timer is there
+        // for a compositor that never calls back.
+        updateRequested_ = true;
+        watched_->requestUpdate();
+        due += std::chrono::ceil<std::chrono::milliseconds>(pacing_.Interval());
+    }
+    pushTimer_.start(due);
+}
+
+void TBrixelView::FlushPendingNow() {
+    PushPending();
+    FlushDisplay();
+}
+
+void TBrixelView::PushPending() {
+    pushScheduled_ = false;
+    pushTimer_.stop();
     FollowScale();
     if (IsRectEmpty(pending_)) {
         return;
     }
-    const QRect area(pending_.Left, pending_.Top, pending_.Width(), pending_.Height());
-    SetRectEmpty(pending_);
-    // A window that is not on the screen gets all of its picture from the
-    // paint handler when it is exposed again.
+    // A window that is not exposed keeps what is pending: the compositor
+    // may hold its frame callbacks back for a moment, and Qt then counts the
+    // window unexposed and drops what it is given. Its expose pushes it.
     QWindow* window = this->window()->windowHandle();
     QBackingStore* store = backingStore();
     if (!isVisible() || !window || !window->isExposed() || !store) {
         return;
     }
+    const QRect area(pending_.Left, pending_.Top, pending_.Width(), pending_.Height());
+    SetRectEmpty(pending_);
     // Straight into the window's backing store and out to the screen. A
     // repaint through the widget machinery (dirty regions, a paint event, a
     // painter) costs several times what a fall step's few changed pixels
@@ -111,7 +148,10 @@ void TBrixelView::Update() {
             .adjusted(-reach, -reach, reach, reach)
             .intersected(rect());
     const QRect target = covered.translated(offset);
-    store->beginPaint(target);
+    // One region for both calls: each conversion from a rectangle is an
+    // allocation, on the path of every push.
+    const QRegion region(target);
+    store->beginPaint(region);
     QPaintDevice* device = store->paintDevice();
     if (!CopyToImage(device, offset, area)) {
         QPainter painter(device);
@@ -120,8 +160,9 @@ void TBrixelView::Update() {
         DrawSurface(painter);
     }
     store->endPaint();
-    store->flush(target, window);
-    FlushDisplay();
+    store->flush(region, window);
+    pacing_.Pushed(Now());
+    ++pushes_;
 }
 
 bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint offset, const QRect& area) const {
@@ -157,7 +198,7 @@ bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint offset, const QRect& 
 bool TBrixelView::event(QEvent* event) {
     if (event->type() == FlushEvent) {
         flushPosted_ = false;
-        Update();
+        PushPending();
         return true;
     }
     if (event->type() == ScaleChangeEvent) {
@@ -166,9 +207,66 @@ bool TBrixelView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void TBrixelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    WatchWindow();
+    // What was drawn while hidden goes out now that the window shows.
+    if (!IsRectEmpty(pending_)) {
+        SchedulePush();
+    }
+}
+
+void TBrixelView::WatchWindow() {
+    QWindow* window = this->window()->windowHandle();
+    if (!window || window == watched_) {
+        return;
+    }
+    if (watched_) {
+        watched_->removeEventFilter(this);
+        watched_->disconnect(this);
+    }
+    watched_ = window;
+    window->installEventFilter(this);
+    connect(window, &QWindow::screenChanged, this, &TBrixelView::FollowRefreshRate);
+    FollowRefreshRate();
+}
+
+void TBrixelView::FollowRefreshRate() {
+    if (const QScreen* screen = watched_ ? watched_->screen() : nullptr) {
+        pacing_.SetInterval(TPresentPacing::IntervalFor(screen->refreshRate()));
+    }
+}
+
+bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_) {
+        if (event->type() == QEvent::UpdateRequest && updateRequested_) {
+            // Ours alone: Qt's widget window would repaint the whole window
+            // for it.
+            updateRequested_ = false;
+            PushPending();
+            return true;
+        }
+        if (event->type() == QEvent::Expose && watched_->isExposed() && isVisible()) {
+            // Once Qt has brought back what its backing store holds, the
+            // whole picture as it is now: what changed while the window was
+            // not exposed never reached that store, and a compositor that
+            // held its frame callbacks back may have missed the damage of
+            // what did.
+            AddPending(Rect(0, 0, canvas_.Image().width(), canvas_.Image().height()));
+            pushScheduled_ = false;
+            pushTimer_.stop();
+            if (!flushPosted_) {
+                flushPosted_ = true;
+                QCoreApplication::postEvent(this, new QEvent(FlushEvent));
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TBrixelView::paintEvent(QPaintEvent*) {
     // Only an expose by the system comes here: the game's own copies go to
-    // the screen through Update. Qt clips the painter to the exposed part.
+    // the screen through PushPending. Qt clips the painter to the exposed part.
     const QScopedValueRollback guard(answeringExpose_, true);
     FollowScale();
     if (OnPaint) {

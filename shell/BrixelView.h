@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Canvas.h"
+#include "PresentPacing.h"
 
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QPainter;
+class QWindow;
 
 #include <functional>
 
@@ -21,9 +25,12 @@ inline constexpr QEvent::Type ScaleChangeEvent = QEvent::ScreenChangeInternal;
 
 // The main window's client area: a canvas whose image is the window's
 // surface. A copy from the game lands in the surface at once and widens the
-// pending region; the window brings that region to the screen once the GUI
-// thread is back in its event loop. So the fall steps of one hand-over share
-// one flush, and the worker's hand-over never waits for the display server.
+// pending region; the window pushes that region to the display server once
+// the GUI thread is back in its event loop, and no more often than the
+// screen refreshes: the fall steps between two pushes share one. The
+// worker's hand-over never waits for the display server, and nothing
+// pending is dropped: a window that cannot show it now (not exposed) pushes
+// it when it is exposed again.
 class TBrixelView : public QWidget {
     Q_OBJECT
 
@@ -32,19 +39,28 @@ public:
 
     TCanvas& Canvas() { return canvas_; }
     void SetClientSize(int width, int height);
-    // Brings the pending region to the screen now; for when the GUI thread
-    // is about to block while the picture must be seen.
-    void Update();
+    // Pushes the pending region to the display server now, whatever the
+    // pacing; for when the GUI thread is about to block while the picture
+    // must be seen.
+    void FlushPendingNow();
 
     // The window's paint handler: fills the surface for a system expose.
     std::function<void()> OnPaint;
-    // Told when the surface was made anew at another scale, empty: its
-    // owner paints the whole picture again.
-    std::function<void()> OnScaleChanged;
+    // Told when the surface was made anew at another scale (in quarters of
+    // the design's pixel), empty: its owner paints the whole picture again.
+    std::function<void(int quarters)> OnScaleChanged;
     std::function<void(int virtualKey)> OnKeyDown;
+
+    // The pacing of pushes, and the clock it reads; tests set both.
+    TPresentPacing& Pacing() { return pacing_; }
+    std::function<TPresentPacing::Clock::time_point()> Now = TPresentPacing::Clock::now;
+    // Pushes made so far, for tests and the bench.
+    long Pushes() const { return pushes_; }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -61,6 +77,17 @@ private:
     };
 
     void AddPending(const TRect& area);
+    // Arranges the push of what is pending: at once when nothing went out
+    // for a whole refresh interval, else when the interval is over (on
+    // Wayland, at the compositor's next frame callback).
+    void SchedulePush();
+    // Pushes what is pending if the window is exposed; otherwise keeps it
+    // for the next expose.
+    void PushPending();
+    // Follows the window that shows this view: its exposes, its update
+    // requests and its screen's refresh rate.
+    void WatchWindow();
+    void FollowRefreshRate();
     // Makes the surface anew when the window's scale has changed.
     void FollowScale();
     // The whole surface at the widget's origin, at the widget's scale.
@@ -71,8 +98,15 @@ private:
     bool CopyToImage(QPaintDevice* device, QPoint offset, const QRect& area) const;
 
     WindowCanvas canvas_;
-    TRect pending_;            // device pixels drawn on the surface, not yet on the screen
-    bool flushPosted_ = false; // a flush event is on its way
+    TRect pending_;                // device pixels drawn on the surface, not yet on the screen
+    bool flushPosted_ = false;     // a flush event is on its way
+    bool pushScheduled_ = false;   // a flush event, the timer or an update request will push
+    bool updateRequested_ = false; // the window's next update request is ours
+    TPresentPacing pacing_;
+    QTimer pushTimer_;
+    QPointer<QWindow> watched_;
+    const bool wayland_;
+    long pushes_ = 0;
     // Set while the paint handler answers an expose: its copies are shown by
     // that paint, not flushed again.
     bool answeringExpose_ = false;

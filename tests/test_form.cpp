@@ -13,9 +13,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
 #include <qpa/qplatformbackingstore.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
+#include <chrono>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -37,6 +42,16 @@ QStringList Captions(const QMenu* menu) {
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     return captions;
+}
+
+// What Qt's Wayland window does when a frame callback is late, and again
+// when it comes: the window counts unexposed, then exposed. The offscreen
+// window system has no such moment of its own.
+void SetExposed(QWindow* window, bool exposed) {
+    QWindowSystemInterfacePrivate::ExposeEvent event(
+        window, exposed ? QRegion(QRect(QPoint(0, 0), window->size())) : QRegion());
+    event.isExposed = exposed;
+    QGuiApplicationPrivate::processExposeEvent(&event);
 }
 
 class ThrowingDialog : public QDialog {
@@ -86,6 +101,14 @@ private:
         const QRgb p = screen.pixel(form->View().mapTo(form.get(), client));
         return RGB(qRed(p), qGreen(p), qBlue(p));
     }
+    // Whether the window's backing store holds the whole picture of the view.
+    bool ScreenShowsSurface() {
+        const QImage screen = form->backingStore()->handle()->toImage();
+        const QImage& surface = form->Canvas().Image();
+        return screen.copy(QRect(form->View().mapTo(form.get(), QPoint(0, 0)), surface.size()))
+                   .convertToFormat(QImage::Format_RGB32) ==
+               surface.convertToFormat(QImage::Format_RGB32);
+    }
     // Turns the event loop until it has waited for events at least once.
     static void RunIdle() {
         QEventLoop loop;
@@ -119,6 +142,10 @@ private slots:
     void moreEnabledWhenNoGame();
     void styleMenu();
     void ownCopiesDoNotRepaintWholeFrame();
+    void copiesWhileNotExposedShowOnExpose();
+    void pushesPacedByTheScreen();
+    void refreshInterval_data();
+    void refreshInterval();
     void flashShadesReachTheScreen();
     void exceptionReachesBoxAndProgramGoesOn();
     void exceptionBoxAboveMainWindow();
@@ -440,7 +467,7 @@ void TestForm::ownCopiesDoNotRepaintWholeFrame() {
     } counter;
     form->View().installEventFilter(&counter);
     // A tick's fall steps land in the surface at once; the screen gets them
-    // when the event loop turns, all at once and without a paint event.
+    // from the event loop, all at once and without a paint event.
     const BrixelFigure& f = *game().Figure();
     // Just below the figure's lowest face, which five steps move over it.
     const QPoint probe(CellLeft(f.Column + 1) + 7, CellTop(f.Row + 1) + 16);
@@ -449,13 +476,97 @@ void TestForm::ownCopiesDoNotRepaintWholeFrame() {
         game().FallPixel();
     QVERIFY(SameImage(form->Canvas(), game().Frame().Canvas(), BrixelGame::FrameRect()));
     QCOMPARE(ScreenPixel(probe), clBlack);
-    QCoreApplication::processEvents();
-    QCOMPARE(ScreenPixel(probe), f.Color());
+    QTRY_COMPARE(ScreenPixel(probe), f.Color());
     QCOMPARE(counter.paints, 0);
     QCOMPARE(exposes, 0);
     // A system expose redraws from the frame.
     form->View().update();
     QTRY_VERIFY(exposes > 0);
+}
+
+void TestForm::copiesWhileNotExposedShowOnExpose() {
+    startRunning();
+    game().FallPixel();
+    QTRY_VERIFY(ScreenShowsSurface());
+    // The compositor holds its frame callbacks back: Qt counts the window
+    // unexposed for a moment, while the fall goes on.
+    QWindow* window = form->windowHandle();
+    SetExposed(window, false);
+    QVERIFY(!window->isExposed());
+    // Nothing held back by the pacing: every step's push is tried at once.
+    auto now = TPresentPacing::Clock::now();
+    form->View().Now = [&] { return now; };
+    for (int i = 0; i < 5; ++i) {
+        now += std::chrono::seconds(1);
+        game().FallPixel();
+        QCoreApplication::processEvents();
+    }
+    SetExposed(window, true);
+    QVERIFY(window->isExposed());
+    QTRY_VERIFY(ScreenShowsSurface());
+    const BrixelFigure& f = *game().Figure();
+    QCOMPARE(ScreenPixel(QPoint(CellLeft(f.Column + 1) + 7, CellTop(f.Row + 1) + f.Offset() + 7)),
+             f.Color());
+}
+
+void TestForm::pushesPacedByTheScreen() {
+    TBrixelView& view = form->View();
+    const auto interval = std::chrono::milliseconds(20);
+    view.Pacing().SetInterval(interval);
+    auto now = TPresentPacing::Clock::now() + std::chrono::seconds(1);
+    view.Now = [&] { return now; };
+    startRunning();
+    QTRY_VERIFY(ScreenShowsSurface());
+    const long pushes = view.Pushes();
+    const BrixelFigure& f = *game().Figure();
+    // Below the figure's lowest face: the burst's steps move the face over it.
+    const QPoint probe(CellLeft(f.Column + 1) + 7, CellTop(f.Row + 1) + 17);
+
+    // Nothing went out for a whole interval: a step goes out when the event
+    // loop first turns.
+    now += interval;
+    game().FallPixel();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.Pushes(), pushes + 1);
+    QVERIFY(ScreenShowsSurface());
+    QCOMPARE(ScreenPixel(probe), clBlack);
+
+    // Steps faster than the screen refreshes wait for the interval's end and
+    // go out together, as the last of them left the picture.
+    for (int i = 0; i < 6; ++i) {
+        now += std::chrono::milliseconds(1);
+        game().FallPixel();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(view.Pushes(), pushes + 1);
+    QCOMPARE(ScreenPixel(probe), clBlack);
+    now += interval;
+    QTRY_COMPARE(view.Pushes(), pushes + 2);
+    QVERIFY(ScreenShowsSurface());
+    QCOMPARE(ScreenPixel(probe), f.Color());
+}
+
+void TestForm::refreshInterval_data() {
+    QTest::addColumn<double>("hertz");
+    QTest::addColumn<double>("expectedHertz");
+    QTest::newRow("60 Hz") << 60.0 << 60.0;
+    QTest::newRow("144 Hz") << 144.0 << 144.0;
+    QTest::newRow("1000 Hz") << 1000.0 << 1000.0;
+    // What a screen reports when it knows nothing counts as an ordinary one.
+    QTest::newRow("0") << 0.0 << 60.0;
+    QTest::newRow("NaN") << std::nan("") << 60.0;
+    QTest::newRow("negative") << -75.0 << 60.0;
+    QTest::newRow("above 1000 Hz") << 1000.5 << 60.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 60.0;
+}
+
+void TestForm::refreshInterval() {
+    QFETCH(double, hertz);
+    QFETCH(double, expectedHertz);
+    using std::chrono::microseconds;
+    QCOMPARE(
+        std::chrono::round<microseconds>(TPresentPacing::IntervalFor(hertz)).count(),
+        std::chrono::round<microseconds>(std::chrono::duration<double>(1 / expectedHertz)).count());
 }
 
 void TestForm::flashShadesReachTheScreen() {

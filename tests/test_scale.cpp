@@ -227,7 +227,8 @@ void TestScale::fallStepsReachTheScreen() {
     // The partial copies leave the window's surface as a whole repaint of
     // the frame would: no trails, nothing missing.
     QCOMPARE(surface(), game().Frame().Canvas().Image());
-    QCoreApplication::processEvents();
+    const long pushes = form->View().Pushes();
+    QTRY_VERIFY(form->View().Pushes() > pushes);
     // And the screen shows it, as a whole repaint would: the window's
     // backing store holds the same pixels after the flush of the partial
     // copies as after the whole view is painted again. Where the picture is
