@@ -3,38 +3,27 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
-// How long an honest write holds the lock, measured with bench/bench_registry
-// on the 2-core development machine while two other builds ran: about 2 ms
-// for the usual hive of a few hundred bytes (most of it the flush to disk),
-// 60 to 280 ms for a hive at MaxBytes. A writer that waits behind another
-// running copy of the game must outlast the longest of those, so it waits
-// LockTimeout, some three times that and no more: a stuck lock freezes the
-// window for that long before the error shows. A lock file that is empty or
-// unreadable is stale only when it is older than any honest write could keep
-// it, so that even where the native lock does not protect a live writer
-// (some network file systems) none is robbed; and younger than LockTimeout,
-// so that the first write after a killed one still gets through.
-const std::chrono::milliseconds HiveFile::LockTimeout = 1000ms;
-const std::chrono::milliseconds HiveFile::StaleLockAge = 500ms;
-
 namespace {
 
 constexpr auto LockPoll = 5ms;
+
+std::atomic<long long> lockWait{HiveFile::LockTimeout.count()};
 
 bool Accessible(const std::string& path, int mode) {
     return ::access(path.c_str(), mode) == 0;
@@ -48,11 +37,30 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file that a replacement must land on: the target of a link, so that a
-// linked hive stays linked.
-std::string ReplacedFile(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that the hive's name stands for: the end of a chain of links, even
+// when that file does not exist yet, so that a linked hive stays linked and
+// the file has one lock under whichever name it is reached. Only the last
+// part of the name is followed: links among the folders lead to the same
+// folder, and so to the same lock file, whatever the path says.
+std::string ResolvedFile(const std::string& path) {
+    // As many links as the system itself follows before it gives up.
+    constexpr int MaxLinks = 40;
+    std::string file = path;
+    for (int link = 0; link < MaxLinks; ++link) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(file.c_str(), target, sizeof target);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) {
+            break;
+        }
+        const std::string next(target, static_cast<std::size_t>(n));
+        file = next.starts_with('/') ? next : FolderOf(file) + "/" + next;
+    }
+    return file;
 }
 
 class Fd {
@@ -76,46 +84,93 @@ private:
     int fd_;
 };
 
-// QLockFile judges its own lock file stale, but its removal lock only after
-// its built-in 30 s. An empty or unreadable removal lock that no process
-// holds is removed here after the same short age; the native lock that
-// QLockFile keeps on a lock it holds makes sure a live one is never removed.
-void RemoveStaleRemovalLock(const QString& lockPath) {
-    const QString removalPath = lockPath + QStringLiteral(".rmlock");
-    const QByteArray name = QFile::encodeName(removalPath);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        return;
+// Opens the lock file, making it when it is missing. One that this writer
+// makes goes to whoever owns its folder, so that a write as root leaves the
+// owner a lock file that the owner can open. A link or anything but a plain
+// file in its place is refused, so that a write as root cannot be led to
+// make or lock a file elsewhere.
+int OpenLockFile(const std::string& lockPath) {
+    constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(lockPath.c_str(), Flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        struct stat folder = {};
+        if (::stat(FolderOf(lockPath).c_str(), &folder) == 0 &&
+            (folder.st_uid != ::geteuid() || folder.st_gid != ::getegid())) {
+            [[maybe_unused]] const int ignored = ::fchown(fd, folder.st_uid, folder.st_gid);
+        }
+    } else if (errno == EEXIST) {
+        fd = ::open(lockPath.c_str(), Flags);
     }
-    const auto age =
-        std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
-    qint64 pid = 0;
-    QString host, app;
-    if (age <= HiveFile::StaleLockAge || QLockFile(removalPath).getLockInfo(&pid, &host, &app)) {
-        return;
+    struct stat st = {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
     }
-    Fd fd(::open(name.constData(), O_WRONLY | O_CLOEXEC));
-    struct stat held {};
-    if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-        ::fstat(fd.get(), &held) == 0 && held.st_ino == st.st_ino && held.st_dev == st.st_dev) {
-        ::unlink(name.constData());
-    }
+    return fd;
 }
 
-// QLockFile's own wait doubles its pause up to seconds, so a writer that
-// waits behind a busy one may never find the lock free; short, even polls
-// give every writer its turn.
-bool TakeLock(QLockFile& lock, const QString& lockPath) {
-    lock.setStaleLockTime(static_cast<int>(HiveFile::StaleLockAge.count()));
-    const QDeadlineTimer deadline(HiveFile::LockTimeout.count());
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+// The native lock on the lock file, polled at short, even intervals: a
+// blocking wait could not give up after LockTimeout, and a growing pause
+// could let a writer that waits behind a busy one never find the lock free.
+bool TakeLock(int lockFd) {
+    const QDeadlineTimer deadline(lockWait.load());
+    while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || deadline.hasExpired()) {
             return false;
         }
-        RemoveStaleRemovalLock(lockPath);
-        QThread::msleep(static_cast<unsigned long>(LockPoll.count()));
+        std::this_thread::sleep_for(LockPoll);
     }
     return true;
+}
+
+// A replacement's name, beside the file: "<file>.<pid>-<n>.tmp".
+std::string TemporaryName(const std::string& file, unsigned n) {
+    return file + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+}
+
+// The process whose replacement a file in the folder is, or 0 when the name
+// is not one of TemporaryName's for `fileName`.
+pid_t WriterOfTemporary(const std::string& name, const std::string& fileName) {
+    const std::string prefix = fileName + ".";
+    const std::string_view suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return 0;
+    }
+    const std::string_view middle(name.data() + prefix.size(),
+                                  name.size() - prefix.size() - suffix.size());
+    pid_t pid = 0;
+    unsigned n = 0;
+    const char* end = middle.data() + middle.size();
+    const auto [dash, pidError] = std::from_chars(middle.data(), end, pid);
+    if (pidError != std::errc() || pid <= 0 || dash == end || *dash != '-' || dash + 1 == end) {
+        return 0;
+    }
+    const auto [last, nError] = std::from_chars(dash + 1, end, n);
+    return nError == std::errc() && last == end ? pid : 0;
+}
+
+// A writer makes its replacement only while it holds the lock, so one that
+// the holder finds was left by a writer that did not finish: killed, or its
+// machine went down. Even so only those of processes that have ended go;
+// those of a process that still runs stay, whatever it is doing.
+void RemoveTemporariesOfGoneWriters(const std::string& file) {
+    const std::string fileName = NameOf(file);
+    DIR* folder = ::opendir(FolderOf(file).c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        const pid_t pid = WriterOfTemporary(name, fileName);
+        if (pid != 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            ::unlinkat(::dirfd(folder), name.c_str(), 0);
+        }
+    }
+    ::closedir(folder);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -138,15 +193,14 @@ bool WriteAll(int fd, const std::string& bytes) {
 // new. It gets the old file's permissions (and its owner, where the writer
 // may give it), so that a write as another user, root included, changes
 // neither who may read the settings nor who may write them.
-bool ReplaceAtomically(const std::string& path, const std::string& bytes) {
-    const std::string target = ReplacedFile(path);
-    struct stat old {};
+bool ReplaceAtomically(const std::string& target, const std::string& bytes) {
+    struct stat old = {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = target + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temp = TemporaryName(target, counter++);
         // A new hive gets the writer's usual permissions (0666 less its umask).
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (raw < 0 && errno != EEXIST) {
@@ -182,45 +236,15 @@ bool ReplaceAtomically(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-} // namespace
-
-bool HiveFile::HasAllAccess(bool mayCreate) const {
-    if (path_.empty()) {
-        return false;
-    }
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            return false;
-        }
-        return Accessible(path_, R_OK | W_OK) && Accessible(FolderOf(path_), W_OK | X_OK) &&
-               Accessible(FolderOf(ReplacedFile(path_)), W_OK | X_OK);
-    }
-    if (errno != ENOENT || !mayCreate) {
-        return false;
-    }
-    std::string folder = FolderOf(path_);
-    while (::stat(folder.c_str(), &st) != 0) {
-        if (errno != ENOENT || folder == "/" || folder == ".") {
-            return false;
-        }
-        folder = FolderOf(folder);
-    }
-    return S_ISDIR(st.st_mode) && Accessible(folder, W_OK | X_OK);
-}
-
-std::optional<std::string> HiveFile::Load() const {
-    if (path_.empty()) {
-        return std::nullopt;
-    }
-    // Non-blocking, so that a pipe or device put in the hive's place cannot
-    // hang the game before it is found not to be a file.
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// Non-blocking, so that a pipe or device put in the hive's place cannot hang
+// the game before it is found not to be a file.
+std::optional<std::string> LoadFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxBytes) {
+    struct stat st = {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > HiveFile::MaxBytes) {
         return std::nullopt;
     }
     // Read to the end, whatever the size said, but never past the bound.
@@ -228,10 +252,10 @@ std::optional<std::string> HiveFile::Load() const {
     std::size_t done = 0;
     while (true) {
         if (done == bytes.size()) {
-            if (bytes.size() > static_cast<std::size_t>(MaxBytes)) {
+            if (bytes.size() > static_cast<std::size_t>(HiveFile::MaxBytes)) {
                 return std::nullopt;
             }
-            bytes.resize(std::min<std::size_t>(bytes.size() * 2, MaxBytes + 1));
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, HiveFile::MaxBytes + 1));
         }
         const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) {
@@ -249,17 +273,61 @@ std::optional<std::string> HiveFile::Load() const {
     return bytes;
 }
 
+} // namespace
+
+void HiveFile::SetLockWait(std::chrono::milliseconds wait) {
+    lockWait = wait.count();
+}
+
+bool HiveFile::HasAllAccess(bool mayCreate) const {
+    if (path_.empty()) {
+        return false;
+    }
+    const std::string file = ResolvedFile(path_);
+    struct stat st = {};
+    if (::stat(file.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode) && Accessible(file, R_OK | W_OK) &&
+               Accessible(FolderOf(file), W_OK | X_OK);
+    }
+    if (errno != ENOENT || !mayCreate) {
+        return false;
+    }
+    std::string folder = FolderOf(file);
+    if (file != path_) {
+        // A link names its file's folder too; that is not ours to make.
+        return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+               Accessible(folder, W_OK | X_OK);
+    }
+    while (::stat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT || folder == "/" || folder == ".") {
+            return false;
+        }
+        folder = FolderOf(folder);
+    }
+    return S_ISDIR(st.st_mode) && Accessible(folder, W_OK | X_OK);
+}
+
+std::optional<std::string> HiveFile::Load() const {
+    if (path_.empty()) {
+        return std::nullopt;
+    }
+    return LoadFile(path_);
+}
+
 // Lock, re-read, edit, replace: two writers never lose each other's value.
 bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const {
-    if (path_.empty() || !QDir().mkpath(QFile::decodeName(FolderOf(path_).c_str()))) {
+    if (path_.empty()) {
         return false;
     }
-    const QString lockPath = QFile::decodeName(path_.c_str()) + QStringLiteral(".lock");
-    QLockFile lock(lockPath);
-    if (!TakeLock(lock, lockPath)) {
+    const std::string file = ResolvedFile(path_);
+    if (file == path_ && !QDir().mkpath(QFile::decodeName(FolderOf(file).c_str()))) {
         return false;
     }
-    std::optional<std::string> bytes = Load();
+    const Fd lock(OpenLockFile(file + ".lock"));
+    if (lock.get() < 0 || !TakeLock(lock.get())) {
+        return false;
+    }
+    std::optional<std::string> bytes = LoadFile(file);
     if (!bytes) {
         return false;
     }
@@ -267,5 +335,9 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
     if (result != Edit::Changed) {
         return result == Edit::Unchanged;
     }
-    return ReplaceAtomically(path_, *bytes);
+    if (!ReplaceAtomically(file, *bytes)) {
+        return false;
+    }
+    RemoveTemporariesOfGoneWriters(file);
+    return true;
 }

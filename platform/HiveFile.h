@@ -9,18 +9,26 @@
 // lock, re-read, edit and replace the file atomically, so that two writers
 // never lose each other's value and a reader never sees half a file.
 //
-// The lock is the file's name plus ".lock", taken as QLockFile takes it, so
-// that every copy of the program honours every other. A write waits at most
-// LockTimeout for it and then fails. A lock file that no running process
-// holds is taken over: at once when it names a process that has ended, and
-// after StaleLockAge when it is empty or unreadable (a writer killed between
-// creating it and writing into it); the same holds for QLockFile's removal
-// lock beside it.
+// A hive named through a symbolic link is the file the link names, followed
+// however many links deep, even before that file exists: it is locked and
+// replaced there, and the link stays.
+//
+// The lock is the native lock (flock) on the file's name plus ".lock", a file
+// that is made once and never removed. The system lets go of the lock when
+// its holder ends, however it ends, so a killed writer blocks no one and no
+// rule has to guess from a lock file's age or contents whether its writer
+// still runs: a writer stopped at any step, for however long, keeps what it
+// holds. A write waits for the lock at most LockTimeout and then fails.
 class HiveFile {
 public:
     static constexpr long long MaxBytes = 16 * 1024 * 1024;
-    static const std::chrono::milliseconds LockTimeout;
-    static const std::chrono::milliseconds StaleLockAge;
+    // An honest write holds the lock about 2 ms for the usual hive of a few
+    // hundred bytes, most of it the flush to disk, and 60 to 280 ms at
+    // MaxBytes (bench/bench_registry on a 2-core machine). A writer behind
+    // another running copy of the game outlasts the longest of those some
+    // three times and waits no more: a stuck lock freezes the window that
+    // long before the error shows.
+    static constexpr std::chrono::milliseconds LockTimeout{1000};
 
     enum class Edit { Failed, Unchanged, Changed };
 
@@ -29,15 +37,21 @@ public:
 
     // The file can be read and written and its folder written (the lock and
     // the replacement live there). A file that does not exist yet needs
-    // mayCreate and a writable nearest existing folder on the way to it.
+    // mayCreate and a writable nearest existing folder on the way to it; the
+    // missing file of a link, its own folder, existing and writable.
     bool HasAllAccess(bool mayCreate) const;
     // The file's bytes, none for a missing file. Empty when it cannot be
     // read, is not a regular file or holds more than MaxBytes.
     std::optional<std::string> Load() const;
     // Takes the lock, re-reads the file, lets `edit` change its bytes and
-    // replaces the file with them, keeping its permissions. False when any
+    // replaces the file with them, keeping its permissions; then removes what
+    // writers that have ended left of their replacements. False when any
     // step fails or `edit` does; the file is then as it was.
     bool Modify(const std::function<Edit(std::string& bytes)>& edit) const;
+
+    // How long every write in this process waits for the lock; LockTimeout
+    // unless set. For tests whose writers queue behind each other on purpose.
+    static void SetLockWait(std::chrono::milliseconds wait);
 
 private:
     std::string path_;

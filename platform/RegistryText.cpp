@@ -243,6 +243,12 @@ RegistryText::RegistryText(std::string bytes, std::string_view key)
     }
 }
 
+RegistryText::~RegistryText() = default;
+RegistryText::RegistryText(const RegistryText&) = default;
+RegistryText::RegistryText(RegistryText&&) noexcept = default;
+RegistryText& RegistryText::operator=(const RegistryText&) = default;
+RegistryText& RegistryText::operator=(RegistryText&&) noexcept = default;
+
 std::optional<RegistryText> RegistryText::Parse(std::string bytes, std::string_view key) {
     if (!bytes.empty()) {
         std::string_view first(bytes);

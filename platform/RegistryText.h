@@ -48,6 +48,14 @@ public:
     // below a root must be.
     static bool IsKeyPath(std::string_view path);
 
+    // Out of line: inlined into an optional's destructor, GCC 14 takes the
+    // sections' vector for uninitialised.
+    ~RegistryText();
+    RegistryText(const RegistryText&);
+    RegistryText(RegistryText&&) noexcept;
+    RegistryText& operator=(const RegistryText&);
+    RegistryText& operator=(RegistryText&&) noexcept;
+
     bool KeyExists() const { return keyExists_; }
     // Empty when the value is missing or deleted.
     std::optional<Value> Find(std::string_view name) const;

@@ -70,7 +70,8 @@ command -v apt-get >/dev/null || {
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get update -qq ||
+  { echo "install-deps: apt-get update failed on $release; its package lists are needed first" >&2; exit 1; }
 
 has_candidate() {
   local c
@@ -93,4 +94,5 @@ if [ ${#unavailable[@]} -gt 0 ]; then
 fi
 
 echo "Installing: ${chosen[*]}"
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${chosen[@]}" >/dev/null
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${chosen[@]}" >/dev/null ||
+  { echo "install-deps: apt-get could not install these on $release: ${chosen[*]}" >&2; exit 1; }

@@ -275,14 +275,7 @@ void TBrixelForm::closeEvent(QCloseEvent* event) {
     // Only asks the worker to stop; the destructor waits for it.
     Thread->Terminate();
     // A dialog still open would keep its own event loop, and the program,
-    // running; the exception box may stand above another dialog. Rejected,
-    // so that nothing is stored that OK did not store.
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (auto* dialog = qobject_cast<QDialog*>(window);
-            dialog && dialog->isVisible() && dialog->isModal()) {
-            dialog->reject();
-        }
-    }
+    // running. Rejected, so that nothing is stored that OK did not store.
+    RejectModalDialogs();
     QMainWindow::closeEvent(event);
 }

@@ -160,7 +160,7 @@ bool TBrixelView::event(QEvent* event) {
         Update();
         return true;
     }
-    if (event->type() == QEvent::ScreenChangeInternal) {
+    if (event->type() == ScaleChangeEvent) {
         FollowScale(); // the window moved to a screen of another scale
     }
     return QWidget::event(event);

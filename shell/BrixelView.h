@@ -2,11 +2,22 @@
 
 #include "Canvas.h"
 
+#include <QEvent>
 #include <QWidget>
 
 class QPainter;
 
 #include <functional>
+
+// What a widget receives when its window's scale changes (moved to another
+// screen, or the screen's own scale changed). Public from Qt 6.6; before it,
+// only Qt's internal screen-change event says so (checked against Qt 6.4).
+// test_scale's scaleChangeRedrawsFromState fails if either stops arriving.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+inline constexpr QEvent::Type ScaleChangeEvent = QEvent::DevicePixelRatioChange;
+#else
+inline constexpr QEvent::Type ScaleChangeEvent = QEvent::ScreenChangeInternal;
+#endif
 
 // The main window's client area: a canvas whose image is the window's
 // surface. A copy from the game lands in the surface at once and widens the

@@ -4,7 +4,14 @@
 
 #ifdef Q_OS_LINUX
 #include <dlfcn.h>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#include <QtGui/qguiapplication_platform.h>
+#else
+// Before Qt 6.5 the display handle is only reached through Qt's private
+// native interface (checked against 6.4); the Wayland end-to-end check's
+// flash shades fail without it.
 #include <qpa/qplatformnativeinterface.h>
+#endif
 #endif
 
 namespace {
@@ -17,6 +24,18 @@ struct WaylandConnection {
     WlDisplayFlush flush = nullptr;
 };
 
+void* WaylandDisplay() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && QT_CONFIG(wayland)
+    auto* wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
+    return wayland ? static_cast<void*>(wayland->display()) : nullptr;
+#elif QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return nullptr;
+#else
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native ? native->nativeResourceForIntegration(QByteArrayLiteral("wl_display")) : nullptr;
+#endif
+}
+
 // Qt's Wayland plugin loads libwayland-client privately, so the symbol is not
 // in the global scope: ask the library itself, which is loaded already when
 // the plugin is. RTLD_NOLOAD never loads it anew on X11 or elsewhere.
@@ -25,8 +44,8 @@ WaylandConnection FindWaylandConnection() {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         return connection;
     }
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    if (!native) {
+    void* display = WaylandDisplay();
+    if (!display) {
         return connection;
     }
     void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
@@ -36,7 +55,7 @@ WaylandConnection FindWaylandConnection() {
     // The library stays loaded as long as the plugin uses it; our reference
     // is kept for the program's life so the pointer cannot go stale.
     connection.flush = reinterpret_cast<WlDisplayFlush>(dlsym(library, "wl_display_flush"));
-    connection.display = native->nativeResourceForIntegration(QByteArrayLiteral("wl_display"));
+    connection.display = display;
     return connection;
 }
 #endif

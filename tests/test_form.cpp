@@ -654,7 +654,17 @@ void TestForm::shutdown() {
         close();
     } else if (situation == "dialog") {
         QTimer::singleShot(20, form.get(), close);
+        // Ends the dialog if the close did not, so that the test fails
+        // below rather than hanging.
+        bool dialogOutlivedClose = false;
+        QTimer::singleShot(30000, form.get(), [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialogOutlivedClose = true;
+                dialog->reject();
+            }
+        });
         form->AboutBrixelClick(); // returns once the window closes
+        QVERIFY(!dialogOutlivedClose);
     } else if (situation == "flash") {
         PrepareRows(game(), 4);
         game().Sleep = [&](int) { close(); };
@@ -667,7 +677,7 @@ void TestForm::shutdown() {
         });
         // Ends a dialog left open, so that a dropped request fails the test
         // below rather than hanging it.
-        QTimer::singleShot(5000, form.get(), [] {
+        QTimer::singleShot(30000, form.get(), [] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 dialog->reject();
         });

@@ -15,17 +15,65 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
+
+// Fault injection. A writer in a child process stops itself with SIGSTOP, as
+// Ctrl-Z, a frozen cgroup or heavy swapping would stop it, at one step of its
+// write, and the test lets it go on once the other writer has moved. The
+// steps are found through the C library calls that every way of writing
+// makes, so that the same test holds whatever locks the hive: the native lock
+// and the rename that puts the new file in place.
+namespace {
+
+enum PausePoint : unsigned {
+    BeforeNativeLock = 1, // about to take a native lock
+    WhenLockBusy = 2,     // has found another writer's native lock
+    BeforeReplace = 4,    // has written the new file, about to rename it
+};
+std::atomic<unsigned> pausePoints{0};
+
+void PauseOnce(PausePoint point) {
+    if ((pausePoints.fetch_and(~point) & point) != 0) {
+        ::raise(SIGSTOP);
+    }
+}
+
+} // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+    if ((operation & LOCK_EX) != 0) {
+        PauseOnce(BeforeNativeLock);
+    }
+    const int result = static_cast<int>(::syscall(SYS_flock, fd, operation));
+    if (result != 0 && errno == EWOULDBLOCK) {
+        PauseOnce(WhenLockBusy);
+        errno = EWOULDBLOCK;
+    }
+    return result;
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    PauseOnce(BeforeReplace);
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace {
 
@@ -49,9 +97,10 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Everything in the folder, dangling links included.
 QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 // The registry error's text, or an empty string when nothing was thrown.
@@ -172,6 +221,103 @@ private:
     bool wasSet_;
 };
 
+// Writers that queue behind each other on purpose wait for the lock this
+// long: a bound that a busy machine does not reach, only a writer that never
+// gets its turn.
+constexpr auto GenerousLockWait = 60s;
+
+// A writer in a child process: stores one setting through `path`, stopping
+// itself at the steps given (PausePoint); exits with 0 when the write
+// succeeded. Whatever the test leaves running is killed with it.
+class ChildWriter {
+public:
+    enum class State { Stopped, Exited, Lost };
+
+    ChildWriter() = default;
+    ~ChildWriter() { Kill(); }
+    ChildWriter(const ChildWriter&) = delete;
+    ChildWriter& operator=(const ChildWriter&) = delete;
+
+    void Start(const QString& path, const char* name, int value, unsigned pauses) {
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            qputenv("BRIXEL_REGISTRY_FILE", QFile::encodeName(path));
+            HiveFile::SetLockWait(GenerousLockWait);
+            pausePoints = pauses;
+            int result = 2;
+            try {
+                result = ErrorOf([&] { RegInfo().WriteSetting(name, value); }).isEmpty() ? 0 : 1;
+            } catch (...) {
+            }
+            ::_exit(result);
+        }
+        QVERIFY(pid_ > 0);
+    }
+
+    // Waits until the writer stops itself or ends.
+    State Wait() {
+        const QDeadlineTimer deadline(60000);
+        while (pid_ > 0 && !deadline.hasExpired()) {
+            int status = 0;
+            const pid_t changed = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+            if (changed == pid_ && WIFSTOPPED(status)) {
+                return State::Stopped;
+            }
+            if (changed == pid_) {
+                pid_ = -1;
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return State::Exited;
+            }
+            if (changed < 0) {
+                break;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return State::Lost;
+    }
+
+    void Resume() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
+        }
+    }
+
+    // Resumes the writer if need be and waits for its end: its exit code, or
+    // -1.
+    int Finish() {
+        Resume();
+        if (pid_ > 0 && Wait() != State::Exited) {
+            return -1;
+        }
+        return exitCode_;
+    }
+
+    void Kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+};
+
+// The number of a process that has ended.
+pid_t GonePid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 } // namespace
 
 class TestRegistry : public QObject {
@@ -203,6 +349,11 @@ private slots:
     void writeFailsWhileLockIsHeld();
     void leftLockFilesDoNotBlockWrites_data();
     void leftLockFilesDoNotBlockWrites();
+    void writerInsideItsWriteKeepsTheLock_data();
+    void writerInsideItsWriteKeepsTheLock();
+    void writeThroughDanglingLink_data();
+    void writeThroughDanglingLink();
+    void writeRemovesTemporariesOfGoneWriters();
     void writeFailsWhenHiveVanishesAfterOpening();
     void settingsFileName_data();
     void settingsFileName();
@@ -231,6 +382,7 @@ void TestRegistry::init() {
 }
 
 void TestRegistry::cleanup() {
+    HiveFile::SetLockWait(HiveFile::LockTimeout);
     // Tests take rights away; give them back so that the folder can go.
     QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     dir_.reset();
@@ -476,8 +628,8 @@ void TestRegistry::textMalformedValueLines_data() {
     QTest::newRow("NUL after data") << Bytes("\"Lines\"=dword:0000000c\0") << "-";
     QTest::newRow("NUL in name") << Bytes("\"Li\0nes\"=dword:0000000c") << "-";
     QTest::newRow("byte above ASCII") << QByteArray("\"Lines\"=dword:0000000c\xe9") << "-";
-    QTest::newRow("1 MB text value") << "\"Lines\"=\"" + QByteArray(1 << 20, 'x') + "\""
-                                     << "-";
+    const QByteArray megabyteValue = "\"Lines\"=\"" + QByteArray(1 << 20, 'x') + "\"";
+    QTest::newRow("1 MB text value") << megabyteValue << "-";
     QTest::newRow("1 MB of garbage") << QByteArray(1 << 20, '"') << "-";
     QTest::newRow("good value padded past the line cap")
         << "\"Lines\"=dword:0000000c" + QByteArray(1 << 20, ' ') << "-";
@@ -683,8 +835,8 @@ void TestRegistry::writeCreatesFileAndKey() {
                                         "\"Lines\"=dword:ffffffff\r\n"));
     QCOMPARE(RegInfo().ReadBeginLevel(), 3);
     QCOMPARE(RegInfo().ReadLinesPerLevel(), -1);
-    // No lock file or temporary file is left behind.
-    QCOMPARE(Entries(folder), QStringList{"registry.reg"});
+    // The lock file stays for the next writer; no temporary file is left.
+    QCOMPARE(Entries(folder), (QStringList{"registry.reg", "registry.reg.lock"}));
 }
 
 // The file that fuzzing found: a write reported success and read back as the
@@ -710,12 +862,12 @@ void TestRegistry::writeKeepsPermissionsAndOwner() {
     if (root) {
         QVERIFY(::chown(name.constData(), Nobody, Nobody) == 0);
     }
-    struct stat before {};
+    struct stat before = {};
     QVERIFY(::stat(name.constData(), &before) == 0);
 
     RegInfo().WriteLinesPerLevel(7);
 
-    struct stat after {};
+    struct stat after = {};
     QVERIFY(::stat(name.constData(), &after) == 0);
     QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
     QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten in place
@@ -840,21 +992,22 @@ void TestRegistry::leftLockFilesDoNotBlockWrites_data() {
     QTest::addColumn<QByteArray>("lock");
     QTest::addColumn<int>("lockAge");
     QTest::addColumn<bool>("removalLock");
-    // A writer killed between creating the lock file and writing into it.
+    // As a writer killed while it took the lock leaves it, ours or, from
+    // another program's QLockFile, with its removal lock too.
     QTest::newRow("empty lock, just left") << QByteArray("") << 0 << false;
     QTest::newRow("empty lock, left a while ago") << QByteArray("") << 60 << false;
     QTest::newRow("unreadable lock") << Bytes("\0\xff\n") << 60 << false;
-    // The same, while it was removing such a lock.
     QTest::newRow("empty lock and empty removal lock") << QByteArray("") << 60 << true;
+    // Younger than the 30 s after which QLockFile itself gives up a removal lock.
+    QTest::newRow("empty lock and removal lock, just left") << QByteArray("") << 0 << true;
 }
 
-// Such files belong to no running writer; the next write takes them over
-// within its wait, and leaves none behind.
+// Such files belong to no running writer, however young they are; the next
+// write goes through.
 void TestRegistry::leftLockFilesDoNotBlockWrites() {
     QFETCH(QByteArray, lock);
     QFETCH(int, lockAge);
     QFETCH(bool, removalLock);
-    QVERIFY(HiveFile::StaleLockAge < HiveFile::LockTimeout);
     WriteFile(hive_, Brixel + "\"Lines\"=dword:00000001\n");
     WriteFile(hive_ + ".lock", lock);
     Age(hive_ + ".lock", lockAge);
@@ -866,7 +1019,137 @@ void TestRegistry::leftLockFilesDoNotBlockWrites() {
     QCOMPARE(ErrorOf([] { RegInfo().WriteLinesPerLevel(7); }), QString());
 
     QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
-    QCOMPARE(Entries(dir_->path()), QStringList{"registry.reg"});
+    QCOMPARE(QDir(dir_->path()).entryList({"*.tmp"}), QStringList());
+}
+
+void TestRegistry::writerInsideItsWriteKeepsTheLock_data() {
+    // How each writer names the hive: "file" a plain file, "link" a symbolic
+    // link to "target".
+    QTest::addColumn<QString>("holderPath");
+    QTest::addColumn<QString>("latePath");
+    QTest::addColumn<bool>("lateStopsBeforeLock");
+    // The late writer has made its lock file and stops before its native
+    // lock on it, long enough for its lock file to look left behind.
+    QTest::newRow("late writer stopped before its native lock") << "file"
+                                                                << "file" << true;
+    // One file under two names has one lock.
+    QTest::newRow("late writer through a link to the holder's file") << "target"
+                                                                     << "link" << false;
+    QTest::newRow("late writer through the file the holder's link names") << "link"
+                                                                          << "target" << false;
+}
+
+// The holder stops with its new file written and the lock held; the late
+// writer must wait for it, so that neither value is lost.
+void TestRegistry::writerInsideItsWriteKeepsTheLock() {
+    QFETCH(QString, holderPath);
+    QFETCH(QString, latePath);
+    QFETCH(bool, lateStopsBeforeLock);
+    const QByteArray content = Brixel + "\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000001\n";
+    const QString target = dir_->filePath("real/registry.reg");
+    if (holderPath == "file") {
+        WriteFile(hive_, content);
+    } else {
+        QVERIFY(QDir().mkdir(dir_->filePath("real")));
+        WriteFile(target, content);
+        QVERIFY(QFile::link(target, hive_));
+    }
+    auto pathOf = [&](const QString& name) { return name == "target" ? target : hive_; };
+
+    ChildWriter late;
+    if (lateStopsBeforeLock) {
+        late.Start(pathOf(latePath), "BeginLine", 5, BeforeNativeLock | WhenLockBusy);
+        QCOMPARE(late.Wait(), ChildWriter::State::Stopped);
+        Age(hive_ + ".lock", 60);
+    }
+    ChildWriter holder;
+    holder.Start(pathOf(holderPath), "Lines", 7, BeforeReplace);
+    QCOMPARE(holder.Wait(), ChildWriter::State::Stopped);
+    if (lateStopsBeforeLock) {
+        late.Resume();
+    } else {
+        late.Start(pathOf(latePath), "BeginLine", 5, WhenLockBusy);
+    }
+    const ChildWriter::State lateAfterwards = late.Wait();
+    QCOMPARE(holder.Finish(), 0);
+    QCOMPARE(late.Finish(), 0);
+
+    QCOMPARE(RegInfo().ReadBeginLevel(), 5);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QCOMPARE(lateAfterwards, ChildWriter::State::Stopped); // it found the lock busy
+    QCOMPARE(QFileInfo(hive_).isSymLink(), holderPath != "file");
+}
+
+void TestRegistry::writeThroughDanglingLink_data() {
+    QTest::addColumn<QString>("target"); // from the hive's folder
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("absolute link") << "real/registry.reg" << true << true;
+    QTest::newRow("relative link") << "real/registry.reg" << false << true;
+    QTest::newRow("link into a missing folder") << "missing/registry.reg" << true << false;
+}
+
+// The link is the user's: the write creates the file it names, in the folder
+// it names, and keeps the link. A folder that is missing is not made.
+void TestRegistry::writeThroughDanglingLink() {
+    QFETCH(QString, target);
+    QFETCH(bool, absolute);
+    QFETCH(bool, folderExists);
+    const QString targetPath = dir_->filePath(target);
+    if (folderExists) {
+        QVERIFY(QDir().mkdir(QFileInfo(targetPath).path()));
+    }
+    QVERIFY(::symlink(QFile::encodeName(absolute ? targetPath : target).constData(),
+                      QFile::encodeName(hive_).constData()) == 0);
+
+    const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(3); });
+
+    QVERIFY(QFileInfo(hive_).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(hive_), targetPath);
+    if (folderExists) {
+        QCOMPARE(error, QString());
+        QVERIFY(QFileInfo(targetPath).isFile());
+        QCOMPARE(RegInfo().ReadBeginLevel(), 3);
+    } else {
+        QCOMPARE(error, "Failed to set data for 'BeginLine'");
+        QCOMPARE(Entries(dir_->path()), QStringList{"registry.reg"});
+    }
+}
+
+// A writer killed in the middle of its write holds up no one, but leaves its
+// new file behind; the next write removes it, and every other writer's that
+// has ended, but never one of a process that still runs, nor a file that only
+// looks alike.
+void TestRegistry::writeRemovesTemporariesOfGoneWriters() {
+    WriteFile(hive_, Brixel + "\"Lines\"=dword:00000001\n");
+    ChildWriter killed;
+    killed.Start(hive_, "BeginLine", 5, BeforeReplace);
+    QCOMPARE(killed.Wait(), ChildWriter::State::Stopped);
+    const QString killedFiles = QStringLiteral("registry.reg.%1-*.tmp").arg(killed.Pid());
+    QCOMPARE(QDir(dir_->path()).entryList({killedFiles}).size(), 1);
+    killed.Kill();
+    const pid_t gone = GonePid();
+    WriteFile(dir_->filePath(QStringLiteral("registry.reg.%1-3.tmp").arg(gone)), "gone");
+    QStringList kept = {
+        QStringLiteral("registry.reg.%1-0.tmp").arg(::getppid()), // a running process's
+        "registry.reg.tmp",
+        "registry.reg.x-1.tmp",
+        QStringLiteral("registry.reg.%1-1.tmp.old").arg(gone),
+        QStringLiteral("other.reg.%1-1.tmp").arg(gone),
+    };
+    for (const QString& name : kept) {
+        WriteFile(dir_->filePath(name), "kept");
+    }
+
+    QCOMPARE(ErrorOf([] { RegInfo().WriteLinesPerLevel(7); }), QString());
+
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QCOMPARE(RegInfo().ReadBeginLevel(), 0); // the killed write never landed
+    QStringList left = Entries(dir_->path());
+    left.removeAll("registry.reg");
+    left.removeAll("registry.reg.lock");
+    kept.sort();
+    QCOMPARE(left, kept);
 }
 
 void TestRegistry::writeFailsWhenHiveVanishesAfterOpening() {
@@ -945,6 +1228,7 @@ void TestRegistry::noUsableHome() {
 // file without the value it watches.
 void TestRegistry::concurrentWritersKeepBothValues() {
     constexpr int Writes = 60;
+    HiveFile::SetLockWait(GenerousLockWait);
     std::atomic<int> failures{0};
     auto writer = [&](bool beginLevel) {
         for (int i = 1; i <= Writes; ++i) {
@@ -990,6 +1274,7 @@ constexpr int ProcessWrites = 300;
 
 // A child process of this test: writes one setting ProcessWrites times.
 int RunWriter(const QString& name) {
+    HiveFile::SetLockWait(GenerousLockWait);
     for (int i = 1; i <= ProcessWrites; ++i) {
         if (name == "BeginLine") {
             RegInfo().WriteBeginLevel(i);

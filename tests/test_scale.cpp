@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <private/qhighdpiscaling_p.h>
 #include <qpa/qplatformbackingstore.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <map>
 #include <memory>
@@ -257,9 +258,15 @@ void TestScale::scaleChangeRedrawsFromState() {
     // The window moves to a screen of twice the scale.
     QScreen* screen = form->screen();
     QHighDpiScaling::setScreenFactor(screen, 2.0);
-    QEvent moved(QEvent::ScreenChangeInternal);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // Qt keeps each window's scale until its window system reports a change.
+    QWindowSystemInterface::handleWindowDevicePixelRatioChanged<
+        QWindowSystemInterface::SynchronousDelivery>(form->windowHandle());
+#else
+    QEvent moved(ScaleChangeEvent);
     QCoreApplication::sendEvent(&form->View(), &moved);
-    QVERIFY(QuartersFor(form->View().devicePixelRatioF()) > quarters);
+#endif
+    QTRY_VERIFY(QuartersFor(form->View().devicePixelRatioF()) > quarters);
     QCOMPARE(form->Canvas().Quarters(), QuartersFor(form->View().devicePixelRatioF()));
     QCOMPARE(game().Frame().Canvas().Quarters(), form->Canvas().Quarters());
     QCOMPARE(game().State.load(), gsPaused);
