@@ -75,17 +75,6 @@ wait_for() {  # seconds, command...: polls every 0.2 s
   return 1
 }
 in_fresh() { scripts/debian-system.sh run "$fresh" "$@"; }
-# debian-system.sh remakes a system whose making it finds unfinished, and
-# another run may be making it right now: wait for that one first (a making
-# cut short for good is taken over after half an hour).
-store=${BRIXEL_SYSTEMS:-/var/cache/brixel-systems}
-no_making() { [ ! -e "$store/$release-base.making" ] && [ ! -e "$store/$release-dev.making" ]; }
-await_systems() {
-  no_making && return 0
-  echo "test-package: another run is making the $release systems; waiting for it"
-  wait_for 1800 no_making || echo "test-package: still being made after 30 minutes; going on" >&2
-}
-
 # This machine's X tools drive the window check.
 scripts/install-deps.sh test
 
@@ -99,8 +88,7 @@ if [ "$host" = "$release" ]; then
   [ -n "${deb:-}" ] || deb=$(DEB_BUILD_OPTIONS=$build_options BRIXEL_JOBS=$jobs scripts/package.sh | tail -n1)
   lint() { lintian "$@"; }
 else
-  await_systems
-  dev=$(scripts/debian-system.sh dev "$release" build package)
+    dev=$(scripts/debian-system.sh dev "$release" build package)
   [ -n "${deb:-}" ] || deb=$(scripts/debian-system.sh run "$dev" env DEB_BUILD_OPTIONS="$build_options" BRIXEL_JOBS="$jobs" \
     /src/scripts/package.sh | tail -n1)
   lint() { scripts/debian-system.sh run "$dev" sh -c 'cd /src && exec lintian "$@"' lintian "$@"; }
@@ -122,7 +110,6 @@ done < <(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian.txt" | sort -u)
 
 # ---- install on a fresh system ----
 step "a fresh minimal $release"
-await_systems
 scripts/debian-system.sh fresh "$release" "$fresh"
 in_fresh sh -c 'test ! -e /usr/games/brixel && ! dpkg-query -W brixel' >/dev/null 2>&1 ||
   fail "the fresh system already has brixel"
