@@ -460,14 +460,14 @@ wait_for 100 test -S "$XDG_RUNTIME_DIR/brixel-e2e" || { echo "e2e: weston did no
 xdotool mousemove 630 470
 # The figures depend on the clock's second when the window is made: a clock
 # that starts at a known second gives a known game, in which three drops
-# complete the bottom row. It runs at a tenth of the speed, and the
-# program's sleeps last ten times as long with it: the row's flash lasts
-# 2.5 s instead of 250 ms, long enough to be seen between two screenshots
-# on a busy machine, and the window is made well within the clock's first
-# slow second.
+# complete the bottom row. It runs at a twentieth of the speed, and the
+# program's sleeps last twenty times as long with it: the row's flash lasts
+# 5 s instead of 250 ms, long enough to be seen between two screenshots on
+# a busy machine, and the window is made well within the clock's first
+# slow second (20 s).
 faketime_lib=$(dpkg -L libfaketime | grep -m1 '/libfaketime\.so\.1$')
 QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=brixel-e2e TZ=UTC LD_PRELOAD=$faketime_lib \
-  FAKETIME="@2024-01-01 00:00:10 x0.1" FAKETIME_DONT_FAKE_MONOTONIC=1 "$exe" >"$work/out.log" 2>&1 &
+  FAKETIME="@2024-01-01 00:00:10 x0.05" FAKETIME_DONT_FAKE_MONOTONIC=1 "$exe" >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
 # The compositor centres the window; its left edge is the board's outline.
@@ -506,8 +506,7 @@ xdotool key Right
 row_y=$((top + 19 * 16 + 9))
 flash_seen=
 flash_or_gone() {  # whether the bottom row shows a shade of the flash, or is gone
-  import -window root -crop "160x1+$((left + 2))+$row_y" "$work/row.png"
-  convert "$work/row.png" txt:- | grep -v '^#' >"$work/row.txt"
+  import -window root -crop "160x1+$((left + 2))+$row_y" txt:- | grep -v '^#' >"$work/row.txt"
   if grep -q -e '#C8C8C8' -e '#969696' -e '#646464' -e '#323232' "$work/row.txt"; then
     flash_seen=1
     return 0
