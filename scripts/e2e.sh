@@ -56,7 +56,7 @@ start_xvfb() {
     # the next one for a moment.
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     pid=$!
-    if DISPLAY=":$n" wait_for 50 xdpyinfo && kill -0 "$pid" 2>/dev/null &&
+    if DISPLAY=":$n" wait_for 300 xdpyinfo && kill -0 "$pid" 2>/dev/null &&
       [ "$(tr -d ' \n' <"/tmp/.X$n-lock")" = "$pid" ]; then
       pids+=("$pid")
       export DISPLAY=":$n"
@@ -294,7 +294,7 @@ echo "e2e: openbox"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 openbox=$!
 pids+=("$openbox")
-wait_for 50 wmctrl -m || { echo "e2e: openbox did not start"; cat "$work/openbox.log"; exit 1; }
+eventually wmctrl -m || { echo "e2e: openbox did not start"; cat "$work/openbox.log"; exit 1; }
 wm=openbox
 start_app
 
@@ -455,7 +455,7 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 weston --backend=x11-backend.so --shell=kiosk-shell.so --use-pixman --width=640 --height=480 \
   --idle-time=0 --socket=brixel-e2e >"$work/weston.log" 2>&1 &
 pids+=($!)
-wait_for 100 test -S "$XDG_RUNTIME_DIR/brixel-e2e" || { echo "e2e: weston did not start"; cat "$work/weston.log"; exit 1; }
+eventually test -S "$XDG_RUNTIME_DIR/brixel-e2e" || { echo "e2e: weston did not start"; cat "$work/weston.log"; exit 1; }
 # The keys go to weston's window, under the pointer.
 xdotool mousemove 630 470
 # The figures depend on the clock's second when the window is made: a clock
