@@ -40,7 +40,7 @@ void BrixelGame::SetPanelFont(TCanvas& canvas) {
     canvas.Font.Style = fsBold;
 }
 
-TRect BrixelGame::CounterRect(TCanvas& canvas, int offset) const {
+TRect BrixelGame::CounterRect(const TCanvas& canvas, int offset) const {
     // One line of the panel font inside a one-pixel border.
     return Bounds(NextLeft(), NextSize() + offset, NextSize(), canvas.TextHeight("0") + 2);
 }

@@ -27,7 +27,7 @@ public:
     BrixelGame(const BrixelGame&) = delete;
     BrixelGame& operator=(const BrixelGame&) = delete;
 
-    BrixelStateCell State; // also written by the window (pause, activation)
+    BrixelSharedState State; // also written by the window (pause, activation)
     std::atomic<int> Level{0};
 
     int Lines() const { return lines_; }
@@ -49,11 +49,14 @@ public:
     static constexpr int NextSize() { return 4 * kCellPitch + 3; }
     static constexpr int NextLeft() { return 163 + (100 - NextSize()) / 2; }
     static TRect NextRect() { return Bounds(NextLeft(), 40, NextSize(), NextSize()); }
-    TRect LinesRect(TCanvas& canvas) const { return CounterRect(canvas, kLinesOffset); }
-    TRect ScoreRect(TCanvas& canvas) const { return CounterRect(canvas, kScoreOffset); }
-    TRect LevelRect(TCanvas& canvas) const { return CounterRect(canvas, kLevelOffset); }
+    TRect LinesRect(const TCanvas& canvas) const { return CounterRect(canvas, kLinesOffset); }
+    TRect ScoreRect(const TCanvas& canvas) const { return CounterRect(canvas, kScoreOffset); }
+    TRect LevelRect(const TCanvas& canvas) const { return CounterRect(canvas, kLevelOffset); }
 
     // Presentation.
+    // The side panel's labels and counters: the frame's font name, at the
+    // panel's size and weight.
+    static void SetPanelFont(TCanvas& canvas);
     void PaintPanel(TCanvas& canvas);
     void PaintNext(TCanvas& canvas);
     void PaintLinesAndScore(TCanvas& canvas);
@@ -100,9 +103,8 @@ private:
     // note whether the frame shows the figure, for Rescale.
     void PaintBoard();
     void PaintFigure();
-    TRect CounterRect(TCanvas& canvas, int offset) const;
+    TRect CounterRect(const TCanvas& canvas, int offset) const;
     void PaintCounter(TCanvas& canvas, int offset, int value);
-    void SetPanelFont(TCanvas& canvas);
     bool Stripes() const { return pool_->Style == stPool; }
     // Erase, change, paint and copy when the figure fits the changed place,
     // also one row lower while it lies between two rows.

@@ -24,9 +24,9 @@ enum BrixelPoolStyle : std::uint8_t {
 // The game's state as the worker thread sees it: one atomic byte that it
 // reads without a lock, and a call after every change, so that the worker
 // can wait for the game to run instead of looking every so often.
-class BrixelStateCell {
+class BrixelSharedState {
 public:
-    BrixelStateCell& operator=(BrixelGameState state) {
+    BrixelSharedState& operator=(BrixelGameState state) {
         value_.store(state);
         if (OnChange) {
             OnChange();

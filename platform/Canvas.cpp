@@ -312,7 +312,7 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
     Changed(span);
 }
 
-const QFont& TCanvas::CurrentFont() {
+const QFont& TCanvas::CurrentFont() const {
     if (!font_ || !SameFont(Font, fontBuiltFrom_)) {
         auto font = std::make_unique<QFont>(QString::fromStdString(Font.Name));
         font->setPixelSize(PointsToPixels(Font.Size, kDesignQuarters));
@@ -324,7 +324,7 @@ const QFont& TCanvas::CurrentFont() {
     return *font_;
 }
 
-const QFont& TCanvas::DeviceFont() {
+const QFont& TCanvas::DeviceFont() const {
     const QFont& font = CurrentFont();
     if (quarters_ == kDesignQuarters) {
         return font;
@@ -337,11 +337,11 @@ const QFont& TCanvas::DeviceFont() {
     return *deviceFont_;
 }
 
-int TCanvas::TextWidth(const std::string& text) {
+int TCanvas::TextWidth(const std::string& text) const {
     return QFontMetrics(CurrentFont()).horizontalAdvance(QString::fromStdString(text));
 }
 
-int TCanvas::TextHeight(const std::string&) {
+int TCanvas::TextHeight(const std::string&) const {
     return QFontMetrics(CurrentFont()).height();
 }
 

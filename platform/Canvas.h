@@ -82,8 +82,8 @@ public:
     TPoint PenPos() const { return penPos_; }
 
     void TextOut(int x, int y, const std::string& text);
-    int TextWidth(const std::string& text);
-    int TextHeight(const std::string& text); // the font's line height, whatever the text
+    int TextWidth(const std::string& text) const;
+    int TextHeight(const std::string& text) const; // the font's line height, whatever the text
 
     void Draw(int x, int y, const TBitmap& bitmap);
     void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
@@ -118,9 +118,10 @@ private:
     void Fill(const TRect& r, TColor color);     // r in device pixels, already clipped
     void SlantedLine(TPoint from, int x, int y); // neither a row nor a column
     // The font at the design's size, for measuring, and at the device's, for
-    // drawing; the same font at 1x.
-    const QFont& CurrentFont();
-    const QFont& DeviceFont();
+    // drawing; the same font at 1x. Built on first use after Font changed,
+    // measuring included, hence the mutable caches below.
+    const QFont& CurrentFont() const;
+    const QFont& DeviceFont() const;
 
     QImage image_;
     // The pixels, taken once when the image is made: QImage::bits() checks
@@ -135,10 +136,10 @@ private:
     int height_ = 0;
     int quarters_ = kDesignQuarters;
     TPoint penPos_;
-    std::unique_ptr<QFont> font_; // built from Font when it changes
-    TFont fontBuiltFrom_;
-    std::unique_ptr<QFont> deviceFont_; // built from font_ at quarters_
-    int deviceFontQuarters_ = 0;
+    mutable std::unique_ptr<QFont> font_; // built from Font when it changes
+    mutable TFont fontBuiltFrom_;
+    mutable std::unique_ptr<QFont> deviceFont_; // built from font_ at quarters_
+    mutable int deviceFontQuarters_ = 0;
 };
 
 // A bitmap with its own canvas. Newly sized, it is all white.

@@ -53,16 +53,26 @@ void TThreadHandle::Wake() {
     wake_.notify_all();
 }
 
+TThreadHandle::Wait TThreadHandle::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
 bool TThreadHandle::WaitUntil(const std::function<bool()>& ready) {
     std::unique_lock lock(mutex_);
+    waiting_ = Wait::Condition;
     wake_.wait(lock, [&] { return terminated_ || ready(); });
+    waiting_ = Wait::None;
     return !terminated_;
 }
 
 bool TThreadHandle::SleepFor(int milliseconds) {
     std::unique_lock lock(mutex_);
-    return !wake_.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)),
-                           [this] { return terminated_; });
+    waiting_ = Wait::Sleep;
+    const bool woken = wake_.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)),
+                                      [this] { return terminated_; });
+    waiting_ = Wait::None;
+    return !woken;
 }
 
 bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
@@ -88,8 +98,10 @@ bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
     QMetaObject::invokeMethod(
         app, [self = shared_from_this(), number] { self->RunCall(number); }, Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
+    waiting_ = Wait::HandOver;
     wake_.wait(lock,
                [this] { return call_.state == Call::Done || call_.state == Call::Cancelled; });
+    waiting_ = Wait::None;
     return call_.state == Call::Done;
 }
 

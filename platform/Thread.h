@@ -24,6 +24,11 @@ public:
     // again. Any thread may call it.
     void Wake();
 
+    // What the thread waits for at this moment, for whoever must know that
+    // it got there (tests, which wait for it rather than for a time).
+    enum class Wait { None, Sleep, Condition, HandOver };
+    Wait Waiting() const;
+
 private:
     friend class TThread;
     // The one hand-over a worker can have under way; each gets a new number
@@ -47,6 +52,7 @@ private:
     bool terminated_ = false;
     bool started_ = false;
     bool finished_ = false;
+    Wait waiting_ = Wait::None;
     Call call_;
 };
 

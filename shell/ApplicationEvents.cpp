@@ -8,29 +8,6 @@
 
 namespace {
 
-// Qt's keys for the codes the game reads; nothing else is translated.
-constexpr struct {
-    int qtKey;
-    int virtualKey;
-} kGameKeys[] = {
-    {Qt::Key_Alt, vk::Menu},  {Qt::Key_Escape, vk::Escape}, {Qt::Key_Space, vk::Space},
-    {Qt::Key_Left, vk::Left}, {Qt::Key_Up, vk::Up},         {Qt::Key_Right, vk::Right},
-    {Qt::Key_Down, vk::Down},
-};
-
-} // namespace
-
-int VirtualKeyFromQt(int qtKey) {
-    for (const auto& key : kGameKeys) {
-        if (key.qtKey == qtKey) {
-            return key.virtualKey;
-        }
-    }
-    return 0;
-}
-
-namespace {
-
 // Long enough for the window manager to hand the focus on after a window
 // closed (Qt's own X11 focus-out check waits 400 ms), short enough that a game
 // left running unwatched stops at once to the eye.
@@ -49,8 +26,15 @@ TApplicationEvents::TApplicationEvents(QObject* parent)
     focusCheck_->setSingleShot(true);
     focusCheck_->setInterval(kFocusCheckDelay);
     connect(focusCheck_, &QTimer::timeout, this, [this] {
-        if (!QGuiApplication::focusWindow()) {
-            SetActive(false);
+        if (QGuiApplication::focusWindow()) {
+            return;
+        }
+        // Told even when the application counted as inactive already: a
+        // game that went on meanwhile (a dialog closed while another
+        // program had the focus) must stop all the same.
+        active_ = false;
+        if (OnDeactivate) {
+            OnDeactivate();
         }
     });
     // Emitted on every pass of the event loop, nested ones included; the
@@ -74,6 +58,14 @@ void TApplicationEvents::ApplicationStateChanged(Qt::ApplicationState state) {
 
 void TApplicationEvents::CheckFocusSoon() {
     focusCheck_->start();
+}
+
+void TApplicationEvents::SetFocusCheckDelay(int milliseconds) {
+    focusCheck_->setInterval(milliseconds);
+}
+
+bool TApplicationEvents::FocusCheckPending() const {
+    return focusCheck_->isActive();
 }
 
 void TApplicationEvents::FocusWindowChanged(QWindow* window) {

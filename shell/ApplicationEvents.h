@@ -30,8 +30,12 @@ public:
     std::function<void()> OnIdle;
     std::function<void(TMessage&, bool& handled)> OnMessage;
 
-    // Called with the application's new activation, as the platform reports it.
+    // Called with the application's new activation, as Qt's window system
+    // reports it.
     void ApplicationStateChanged(Qt::ApplicationState state);
+    // Whether the application counts as active: OnActivate comes when this
+    // turns true, OnDeactivate when it turns false.
+    bool Active() const { return active_; }
 
     // To be called where a window of ours that had the focus went away, such
     // as a closed dialog. Under some window managers the focus then passes to
@@ -40,6 +44,9 @@ public:
     // ours has the focus a moment later, the application counts as inactive
     // until one of its windows gets the focus again.
     void CheckFocusSoon();
+    // Tests shorten the check's delay, and wait for a check to have run.
+    void SetFocusCheckDelay(int milliseconds);
+    bool FocusCheckPending() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -266,8 +266,16 @@ void TBrixelForm::ShowModalPaused(std::unique_ptr<QDialog> dialog) {
         activateWindow();
     }
     ApplicationEvents->CheckFocusSoon();
-    if (wasRunning) {
+    if (!wasRunning) {
+        return;
+    }
+    // Another program took the focus while the dialog was open, and it was
+    // closed from there (a task bar's Close): the game waits as it does
+    // for any loss of activation, until a window of ours has the focus.
+    if (ApplicationEvents->Active()) {
         Resume();
+    } else {
+        Pause(gsInactive);
     }
 }
 

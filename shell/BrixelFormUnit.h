@@ -32,6 +32,7 @@ public:
     // What the window keeps of its worker: enough to stop it and see it end.
     const std::shared_ptr<TThreadHandle>& Worker() const { return Thread; }
     TBrixelView& View() { return *View_; }
+    TApplicationEvents& Events() { return *ApplicationEvents; }
 
     // The owner window the game paints to.
     TCanvas& Canvas() override { return View_->Canvas(); }

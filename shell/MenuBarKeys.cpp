@@ -33,7 +33,8 @@ public:
 
 } // namespace
 
-TMenuBarKeys::TMenuBarKeys(QMenuBar* bar, QWidget* keys) : QObject(bar), bar_(bar), keys_(keys) {
+TMenuBarKeys::TMenuBarKeys(QMenuBar* bar, QWidget* focusHome)
+    : QObject(bar), bar_(bar), focusHome_(focusHome) {
     // Over the application's own style, so the bar looks as before.
     if (QStyle* base = QStyleFactory::create(bar_->style()->name())) {
         auto* style = new TMenuBarStyle(base);
@@ -78,6 +79,7 @@ void TMenuBarKeys::SelectMenuBar() {
         filter->eventFilter(window, &press);
         filter->eventFilter(window, &release);
         if (bar_->hasFocus() != selected) {
+            selectedWithF10_ = !selected;
             return;
         }
     }
@@ -89,6 +91,12 @@ void TMenuBarKeys::SelectMenuBar() {
 }
 
 bool TMenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
+    // The bar leaves its keyboard mode whenever it loses the focus, except
+    // to a menu of its own that opens.
+    if (watched == bar_ && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        selectedWithF10_ = false;
+    }
     if (event->type() != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);
     }
@@ -104,12 +112,23 @@ bool TMenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMenuBarKeys::MenuClosed() {
-    // Moving from one menu to the next closes one and opens the other; the
-    // bar keeps the keyboard then. Also when a dialog opened from the menu is
-    // showing, the window's keys are left alone.
-    if (QApplication::activePopupWidget() || !bar_->hasFocus()) {
+    // Moving from one menu to the next closes one and opens the other. A
+    // dialog opened from a menu has the keys while it shows.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
         return;
     }
-    // The bar leaves its keyboard mode when it loses the focus.
-    keys_->setFocus(Qt::OtherFocusReason);
+    // Esc in a menu of a bar that F10 selected steps back to the bar, with
+    // the menu's title highlighted, as on the original platform.
+    if (selectedWithF10_ && bar_->hasFocus()) {
+        return;
+    }
+    // Everything else gives the keys back to the window's own widget. Qt
+    // leaves the bar holding the keyboard when Esc closes a menu; and in a
+    // window that Qt does not count as active (a bare X server, where keys
+    // reach the window under the pointer), choosing an item leaves the bar
+    // as the widget that gets the window's keys. The bar leaves its keyboard
+    // mode when it loses the focus.
+    if (bar_->window()->focusWidget() != focusHome_) {
+        focusHome_->setFocus(Qt::OtherFocusReason);
+    }
 }

@@ -36,13 +36,6 @@ inline QString RectMismatch(const TCanvas& canvas, const TRect& r, TColor c) {
 #define QCOMPARE_PIXEL(canvas, x, y, color)                                                        \
     QCOMPARE(ColorText((canvas).Pixel((x), (y))), ColorText(color))
 
-// The side panel's font, as the game sets it: Arial, 10 points, bold.
-inline void SetPanelFont(TCanvas& c) {
-    c.Font.Name = "Arial";
-    c.Font.Size = 10;
-    c.Font.Style = fsBold;
-}
-
 inline bool SameImage(const TCanvas& a, const TCanvas& b, const TRect& r) {
     for (int y = r.Top; y < r.Bottom; ++y) {
         for (int x = r.Left; x < r.Right; ++x) {

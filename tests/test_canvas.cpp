@@ -213,7 +213,8 @@ void TestCanvas::textHeightIsLineHeight() {
     TBitmap bitmap;
     bitmap.SetSize(50, 50);
     TCanvas& c = bitmap.Canvas();
-    SetPanelFont(c);
+    c.Font.Size = 10;
+    c.Font.Style = fsBold;
     const int h = c.TextHeight("0");
     QVERIFY(h > 8);
     QCOMPARE(c.TextHeight(""), h);

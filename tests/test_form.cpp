@@ -5,11 +5,13 @@
 #include "GameFixture.h"
 #include "PixelHelpers.h"
 
+#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QBackingStore>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -24,6 +26,10 @@
 #include <memory>
 
 namespace {
+
+// The focus check's delay in these tests: the offscreen platform hands the
+// focus on at once, with no window manager to wait for.
+constexpr int kFocusCheckDelay = 20;
 
 // Runs `inside` once the next modal dialog is up, then closes it.
 void WhileModal(std::function<void(QWidget*)> inside) {
@@ -109,16 +115,21 @@ private:
                    .convertToFormat(QImage::Format_RGB32) ==
                surface.convertToFormat(QImage::Format_RGB32);
     }
-    // Turns the event loop until it has waited for events at least once.
-    static void RunIdle() {
+
+    // Turns the event loop until it is about to wait for events, when the
+    // window's idle handler runs (QTest's waits never let it wait).
+    static void RunUntilIdle() {
         QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit); // never idle: a fault
         loop.exec();
     }
 
 private slots:
     void init() {
         form = std::make_unique<TBrixelForm>(settings, false);
+        form->Events().SetFocusCheckDelay(kFocusCheckDelay);
         game().Random().SetSeed(7);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -361,25 +372,54 @@ void TestForm::activation() {
 void TestForm::dialogPausesRunningGame_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("dialog");
+    // Where the focus is when the dialog closes: back on the main window;
+    // with another program, which took it while the dialog was open and
+    // closed the dialog from there (a task bar's Close); or on no window at
+    // all, Qt still reporting the application active (a window manager
+    // that handed it on quietly).
+    QTest::addColumn<QString>("focus");
     for (const char* dialog : {"about", "help", "more"}) {
         QTest::newRow(qPrintable(QStringLiteral("running, %1").arg(dialog)))
-            << int(gsRunning) << dialog;
+            << int(gsRunning) << dialog << "ours";
         QTest::newRow(qPrintable(QStringLiteral("paused, %1").arg(dialog)))
-            << int(gsPaused) << dialog;
+            << int(gsPaused) << dialog << "ours";
     }
-    QTest::newRow("idle, more") << int(gsIdle) << "more";
+    QTest::newRow("idle, more") << int(gsIdle) << "more"
+                                << "ours";
+    QTest::newRow("running, about closed from another program") << int(gsRunning) << "about"
+                                                                << "another program";
+    QTest::newRow("running, help closed from another program") << int(gsRunning) << "help"
+                                                               << "another program";
+    QTest::newRow("paused, about closed from another program") << int(gsPaused) << "about"
+                                                               << "another program";
+    QTest::newRow("running, about, the focus nowhere") << int(gsRunning) << "about"
+                                                       << "nowhere";
 }
 
 void TestForm::dialogPausesRunningGame() {
     QFETCH(int, state);
     QFETCH(QString, dialog);
+    QFETCH(QString, focus);
     setState(state);
-    // A deactivation while the dialog is open leaves the pause alone.
     int inside = -1;
     QWindow* owner = nullptr;
     WhileModal([&](QWidget* shown) {
         owner = shown->windowHandle()->transientParent();
-        form->ApplicationEventsDeactivate();
+        if (focus == "another program") {
+            QWindowSystemInterface::handleWindowActivated(nullptr);
+            QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive);
+            QCoreApplication::processEvents();
+            QVERIFY(!form->Events().Active());
+        } else {
+            // A deactivation while the dialog is open leaves the pause alone.
+            form->ApplicationEventsDeactivate();
+        }
+        if (focus == "nowhere") {
+            // The main window will not take the focus when the dialog goes.
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("requestActivate.*WindowDoesNotAcceptFocus"));
+            form->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+        }
         inside = game().State;
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, state == gsIdle ? clBlack : clWebTomato);
     });
@@ -390,11 +430,33 @@ void TestForm::dialogPausesRunningGame() {
     else
         form->MoreClick();
     QCOMPARE(inside, state == gsRunning ? int(gsPaused) : state);
-    QCOMPARE(int(game().State.load()), state);
     QVERIFY(!QApplication::activeModalWidget());
-    // Tied to the main window, which has the focus again afterwards.
+    // Tied to the main window.
     QCOMPARE(owner, form->windowHandle());
+    if (focus == "ours" || state != gsRunning) {
+        QCOMPARE(int(game().State.load()), state);
+    } else {
+        // The game never runs while no window of ours has the focus: at once
+        // when another program has it, and once the focus check found none.
+        if (focus == "another program")
+            QCOMPARE(int(game().State.load()), int(gsInactive));
+        QTRY_COMPARE(int(game().State.load()), int(gsInactive));
+        QTRY_VERIFY(!form->Events().FocusCheckPending());
+        QCOMPARE(int(game().State.load()), int(gsInactive));
+        QCOMPARE_PIXEL(form->Canvas(), 40, 161, clWebTomato);
+        // Until the main window has the focus again.
+        form->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
+        form->activateWindow();
+        QTRY_COMPARE(int(game().State.load()), state);
+        QCOMPARE_PIXEL(form->Canvas(), 40, 161, clBlack);
+    }
+    if (focus == "another program" && state == gsPaused) {
+        QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
+        form->activateWindow();
+    }
     QTRY_COMPARE(QGuiApplication::focusWindow(), form->windowHandle());
+    QCOMPARE(int(game().State.load()), state);
 }
 
 void TestForm::dialogDestroyedWhenShowingThrows() {
@@ -424,7 +486,7 @@ void TestForm::moreEnabledWhenNoGame() {
     QFETCH(bool, enabled);
     setState(state);
     form->More->setEnabled(!enabled);
-    RunIdle(); // set when the event loop goes idle
+    RunUntilIdle();
     QCOMPARE(form->More->isEnabled(), enabled);
 }
 
@@ -612,11 +674,14 @@ void TestForm::focusGoneWithoutDeactivation() {
     int activations = 0;
     int deactivations = 0;
     TApplicationEvents events;
+    events.SetFocusCheckDelay(kFocusCheckDelay);
     events.OnActivate = [&] { ++activations; };
     events.OnDeactivate = [&] { ++deactivations; };
     // While a window of ours has the focus the check finds nothing.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), form->windowHandle());
     events.CheckFocusSoon();
-    QTest::qWait(700);
+    QVERIFY(events.FocusCheckPending());
+    QTRY_VERIFY(!events.FocusCheckPending());
     QCOMPARE(deactivations, 0);
 
     // A focused window of ours goes away, as a dialog does, and nothing of
@@ -630,9 +695,13 @@ void TestForm::focusGoneWithoutDeactivation() {
     events.CheckFocusSoon();
     QTRY_COMPARE(deactivations, 1);
     QCOMPARE(activations, 0);
+    // Found again, it is told again: the game may have been resumed
+    // meanwhile, as by a dialog closed from another program.
+    events.CheckFocusSoon();
+    QTRY_COMPARE(deactivations, 2);
     form->activateWindow();
     QTRY_COMPARE(activations, 1);
-    QCOMPARE(deactivations, 1);
+    QCOMPARE(deactivations, 2);
 }
 
 void TestForm::menuBarKeys_data() {
@@ -657,9 +726,24 @@ void TestForm::menuBarKeys_data() {
         << int(gsIdle) << QStringList{"F10", "Enter"} << "New Game" << int(gsIdle) << 0;
     QTest::newRow("F10, Enter, Enter: New Game")
         << int(gsIdle) << QStringList{"F10", "Enter", "Enter"} << "view" << int(gsRunning) << 0;
-    QTest::newRow("F10, Down, Esc: the keys go back to the game")
-        << int(gsRunning) << QStringList{"F10", "Down", "Esc", "Esc"} << "view" << int(gsPaused)
-        << 0;
+    // Esc in a menu of a bar that F10 selected steps back to the bar.
+    QTest::newRow("F10, Down, Esc: File stays highlighted")
+        << int(gsRunning) << QStringList{"F10", "Down", "Esc"} << "File" << int(gsRunning) << 0;
+    QTest::newRow("F10, Down, Esc, Enter opens File again")
+        << int(gsRunning) << QStringList{"F10", "Down", "Esc", "Enter"} << "New Game"
+        << int(gsRunning) << 0;
+    QTest::newRow("F10, Down, Esc, Esc leaves the bar")
+        << int(gsRunning) << QStringList{"F10", "Down", "Esc", "Esc", "Down"} << "view"
+        << int(gsRunning) << 3;
+    QTest::newRow("F10, Right, Down, Esc, F10 leaves the bar")
+        << int(gsRunning) << QStringList{"F10", "Right", "Down", "Esc", "F10", "Esc"} << "view"
+        << int(gsPaused) << 0;
+    // Keys that reach a window Qt does not count as active, as on an X
+    // server without a window manager, where they go to the window under
+    // the pointer.
+    QTest::newRow("window not active: F10, Enter, Enter, then Esc pauses")
+        << int(gsIdle) << QStringList{"not active", "F10", "Enter", "Enter", "Esc"} << "view"
+        << int(gsPaused) << 0;
     QTest::newRow("menu opened with the mouse, Esc: the next Esc pauses")
         << int(gsRunning) << QStringList{"click File", "Esc", "Esc"} << "view" << int(gsPaused)
         << 0;
@@ -682,8 +766,13 @@ void TestForm::menuBarKeys() {
     const BrixelFigure* figure = game().Figure();
     const int rotation = figure ? figure->Rotation() : 0;
     QMenuBar* bar = form->menuBar();
+    bool active = true;
     for (const QString& token : input) {
-        if (token.startsWith(QLatin1String("click "))) {
+        if (token == QLatin1String("not active")) {
+            QWindowSystemInterface::handleWindowActivated(nullptr);
+            QTRY_VERIFY(!QApplication::activeWindow());
+            active = false;
+        } else if (token.startsWith(QLatin1String("click "))) {
             QAction* menu = token.endsWith(QLatin1String("File")) ? form->File->menuAction()
                                                                   : form->Options->menuAction();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu).center());
@@ -697,11 +786,17 @@ void TestForm::menuBarKeys() {
                 {"Enter", {Qt::Key_Return, Qt::NoModifier}},
                 {"Esc", {Qt::Key_Escape, Qt::NoModifier}}};
             QVERIFY2(names.contains(token), qPrintable(token));
-            QWidget* target = QApplication::activePopupWidget();
-            if (!target)
-                target = QApplication::focusWidget();
-            QVERIFY(target);
-            QTest::keyClick(target, names[token].first, names[token].second);
+            const auto [key, modifiers] = names[token];
+            if (!active) {
+                // Through the window, which passes them on as Qt does.
+                QTest::keyClick(form->windowHandle(), key, modifiers);
+            } else {
+                QWidget* target = QApplication::activePopupWidget();
+                if (!target)
+                    target = QApplication::focusWidget();
+                QVERIFY(target);
+                QTest::keyClick(target, key, modifiers);
+            }
         }
         QApplication::processEvents();
     }
@@ -710,7 +805,8 @@ void TestForm::menuBarKeys() {
         owner = menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("a menu");
     } else if (bar->hasFocus()) {
         owner = bar->activeAction() ? bar->activeAction()->text() : QStringLiteral("the bar");
-    } else if (QApplication::focusWidget() == &form->View()) {
+    } else if (form->focusWidget() == &form->View() &&
+               (!active || QApplication::focusWidget() == &form->View())) {
         owner = QStringLiteral("view");
     }
     QCOMPARE(owner, keys);
@@ -761,7 +857,8 @@ void TestForm::shutdown() {
         form->close();
     };
     if (situation == "running") {
-        QTest::qWait(50);
+        // Once the worker's fall steps arrive.
+        QTRY_VERIFY(game().Figure()->Offset() > 0 || game().Figure()->Row > 0);
         close();
     } else if (situation == "dialog") {
         QTimer::singleShot(20, form.get(), close);
@@ -783,7 +880,9 @@ void TestForm::shutdown() {
     } else if (situation.startsWith(QLatin1String("close request"))) {
         // Qt drops a close request for a window that a modal dialog blocks;
         // the window closes anyway, and the dialog with it.
-        QTimer::singleShot(20, form.get(), [this] {
+        // Sent once the dialog's own event loop runs.
+        QTimer::singleShot(0, form.get(), [this] {
+            QVERIFY(QApplication::activeModalWidget());
             QWindowSystemInterface::handleCloseEvent(form->windowHandle());
         });
         // Ends a dialog left open, so that a dropped request fails the test
@@ -801,7 +900,8 @@ void TestForm::shutdown() {
         // Closed as by Cancel: nothing stored.
         QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("BRIXEL_REGISTRY_FILE"))));
     } else {
-        QTest::qWait(30);
+        // Once the worker waits for the game to start.
+        QTRY_COMPARE(worker->Waiting(), TThreadHandle::Wait::Condition);
         close();
     }
     QVERIFY(!form->isVisible());

@@ -110,7 +110,7 @@ void TestGame::construction() {
 
 void TestGame::panelBeforeAnyGame() {
     GameFixture fx;
-    TCanvas& frame = const_cast<TCanvas&>(fx.game.Frame().Canvas());
+    const TCanvas& frame = fx.game.Frame().Canvas();
     const TRect next = BrixelGame::NextRect();
     QVERIFY_RECT(frame, Rect(next.Left, next.Top, next.Right, next.Top + 1), clGray);
     QVERIFY_RECT(frame, Rect(next.Left, next.Bottom - 1, next.Right, next.Bottom), clGray);
@@ -191,7 +191,7 @@ void TestGame::panelShowsCounters() {
     TBitmap expected;
     expected.SetSize(263, 323);
     TCanvas& c = expected.Canvas();
-    SetPanelFont(c);
+    BrixelGame::SetPanelFont(c);
     const int h = c.TextHeight("0");
     const struct {
         const char* label;
@@ -261,7 +261,7 @@ void TestGame::newGameReadsSettingsAndPaints() {
     QCOMPARE(fx.form.FullCopies(BrixelGame::FrameRect()), 1);
     QVERIFY(SameImage(fx.form.Canvas(), fx.game.Frame().Canvas(), BrixelGame::FrameRect()));
     // The next box shows the next figure.
-    TCanvas& frame = const_cast<TCanvas&>(fx.game.Frame().Canvas());
+    const TCanvas& frame = fx.game.Frame().Canvas();
     QCOMPARE(RectMismatch(frame, Rect(180, 41, 245, 106), clBlack).isEmpty(), false);
 }
 
@@ -484,7 +484,11 @@ void TestGame::stepDown() {
     GameFixture fx;
     fx.game.NewGame();
     SetFigure(fx.game, 2, 0, 3, 4, offset);
-    fx.game.Figure()->Paint(const_cast<TCanvas&>(fx.game.Frame().Canvas()));
+    // Painted once where it was placed, so that it knows its last place;
+    // a picture of the test's own, the game's frame is the game's.
+    TBitmap scratch;
+    scratch.SetSize(263, 323);
+    fx.game.Figure()->Paint(scratch.Canvas());
     const int before = fx.game.Figure()->PaintRect().Top;
     fx.form.Recorder().changes.clear();
     fx.game.StepDown();
@@ -658,7 +662,7 @@ void TestGame::levelSteps() {
                  qPrintable(QStringLiteral("lock %1: level %2").arg(i).arg(fx.game.Level.load())));
     }
     // The level box shows the level, right-aligned.
-    TCanvas& frame = const_cast<TCanvas&>(fx.game.Frame().Canvas());
+    const TCanvas& frame = fx.game.Frame().Canvas();
     const TRect box = fx.game.LevelRect(frame);
     const int ink = RightmostInk(frame, box);
     QVERIFY(ink >= box.Right - 5 && ink < box.Right - 2);

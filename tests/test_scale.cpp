@@ -167,7 +167,7 @@ void TestScale::panelTextAtDeviceResolution() {
     TBitmap design;
     design.SetSize(263, 323);
     TCanvas& c = design.Canvas();
-    SetPanelFont(c);
+    BrixelGame::SetPanelFont(c);
     const int h = c.TextHeight("Lines");
     const TRect cell = Bounds(179, 137 - h - 1, c.TextWidth("Lines"), h);
     const QRect deviceCell = DeviceRect(cell, quarters);

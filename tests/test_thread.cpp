@@ -29,6 +29,20 @@ struct SleepLog {
     }
 };
 
+using Wait = TThreadHandle::Wait;
+
+// Waits, without turning the event loop, until the thread waits for that;
+// false when it does not within a time only a fault reaches.
+bool WaitsFor(const TThreadHandle& handle, Wait wait) {
+    QDeadlineTimer limit(30000);
+    while (handle.Waiting() != wait) {
+        if (limit.hasExpired())
+            return false;
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
 BrixelThread* StartWorker(BrixelGame& game, SleepLog& log) {
     auto* thread = new BrixelThread(game, false, [&log](int ms) {
         log.Add(ms);
@@ -59,7 +73,7 @@ void TestThread::idleWaitsForTheGameToRun() {
     SleepLog log;
     auto handle = StartWorker(fx.game, log)->Handle();
     // Idle, the worker neither ticks nor sleeps: it waits for the state.
-    QTest::qWait(150);
+    QTRY_COMPARE(handle->Waiting(), Wait::Condition);
     QCOMPARE(log.Count(), std::size_t(0));
     QVERIFY(fx.form.Recorder().changes.empty());
     // A new game wakes it at once.
@@ -113,16 +127,14 @@ void TestThread::pausedStopsTicking() {
     QTRY_VERIFY(fx.game.Figure()->Offset() >= 2);
     fx.game.State = gsPaused;
     // A hand-over already on its way arrives, and the worker's sleep after
-    // it ends: wait until no sleep has begun for a while.
-    for (std::size_t count = std::size_t(-1); count != log.Count();) {
-        count = log.Count();
-        QTest::qWait(50);
-    }
+    // it ends; then it waits for the state, and only a change of it wakes
+    // it: paused, it hands over nothing and does not sleep in turns.
+    QTRY_COMPARE(handle->Waiting(), Wait::Condition);
     const int offset = fx.game.Figure()->Offset();
     const int row = fx.game.Figure()->Row;
     log.Take();
-    // Paused, the worker hands over nothing and does not sleep in turns.
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
+    QCOMPARE(handle->Waiting(), Wait::Condition);
     QCOMPARE(log.Count(), std::size_t(0));
     QCOMPARE(fx.game.Figure()->Offset(), offset);
     QCOMPARE(fx.game.Figure()->Row, row);
@@ -159,7 +171,7 @@ void TestThread::shutdownDuringSleep() {
     auto* thread = new LongSleeper(woke);
     thread->FreeOnTerminate = true;
     auto handle = thread->Handle();
-    QThread::msleep(20);
+    QVERIFY(WaitsFor(*handle, Wait::Sleep));
     QVERIFY(!handle->Finished());
     handle->Terminate();
     handle->WaitFor();
@@ -170,7 +182,7 @@ void TestThread::shutdownDuringSleep() {
     auto* worker = new BrixelThread(fx.game, false);
     worker->FreeOnTerminate = true;
     auto workerHandle = worker->Handle();
-    QThread::msleep(20);
+    QVERIFY(WaitsFor(*workerHandle, Wait::Condition));
     workerHandle->Terminate();
     workerHandle->WaitFor();
 }
@@ -182,7 +194,7 @@ void TestThread::shutdownReleasesPendingHandOver() {
     auto handle = StartWorker(fx->game, log)->Handle();
     // The GUI thread does not turn its event loop, so the worker's first
     // hand-over waits; stopping must release it without running it.
-    QThread::msleep(30);
+    QVERIFY(WaitsFor(*handle, Wait::HandOver));
     const int offset = fx->game.Figure()->Offset();
     handle->Terminate();
     handle->WaitFor();
