@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
+#include "QtWindowSystem.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -15,10 +16,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformbackingstore.h>
-#include <qpa/qwindowsysteminterface.h>
-#include <qpa/qwindowsysteminterface_p.h>
 
 #include <chrono>
 #include <cmath>
@@ -48,16 +45,6 @@ QStringList Captions(const QMenu* menu) {
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     return captions;
-}
-
-// What Qt's Wayland window does when a frame callback is late, and again
-// when it comes: the window counts unexposed, then exposed. The offscreen
-// window system has no such moment of its own.
-void SetExposed(QWindow* window, bool exposed) {
-    QWindowSystemInterfacePrivate::ExposeEvent event(
-        window, exposed ? QRegion(QRect(QPoint(0, 0), window->size())) : QRegion());
-    event.isExposed = exposed;
-    QGuiApplicationPrivate::processExposeEvent(&event);
 }
 
 class ThrowingDialog : public QDialog {
@@ -103,13 +90,13 @@ private:
     // What the window's backing store holds for the screen at a point of
     // the client area.
     TColor ScreenPixel(QPoint client) {
-        const QImage screen = form->backingStore()->handle()->toImage();
+        const QImage screen = WindowSystem::Shown(form.get());
         const QRgb p = screen.pixel(form->View().mapTo(form.get(), client));
         return RGB(qRed(p), qGreen(p), qBlue(p));
     }
     // Whether the window's backing store holds the whole picture of the view.
     bool ScreenShowsSurface() {
-        const QImage screen = form->backingStore()->handle()->toImage();
+        const QImage screen = WindowSystem::Shown(form.get());
         const QImage& surface = form->Canvas().Image();
         return screen.copy(QRect(form->View().mapTo(form.get(), QPoint(0, 0)), surface.size()))
                    .convertToFormat(QImage::Format_RGB32) ==
@@ -357,12 +344,12 @@ void TestForm::activation() {
     QFETCH(int, state);
     QFETCH(int, whileInactive);
     setState(state);
-    QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive);
+    WindowSystem::SetApplicationState(Qt::ApplicationInactive);
     QTRY_COMPARE(int(game().State.load()), whileInactive);
     if (state == gsRunning) {
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, clWebTomato); // " Pause "
     }
-    QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
+    WindowSystem::SetApplicationState(Qt::ApplicationActive);
     QTRY_COMPARE(int(game().State.load()), state);
     if (state == gsRunning) {
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, clBlack);
@@ -406,8 +393,8 @@ void TestForm::dialogPausesRunningGame() {
     WhileModal([&](QWidget* shown) {
         owner = shown->windowHandle()->transientParent();
         if (focus == "another program") {
-            QWindowSystemInterface::handleWindowActivated(nullptr);
-            QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive);
+            WindowSystem::ActivateNoWindow();
+            WindowSystem::SetApplicationState(Qt::ApplicationInactive);
             QCoreApplication::processEvents();
             QVERIFY(!form->Events().Active());
         } else {
@@ -446,13 +433,13 @@ void TestForm::dialogPausesRunningGame() {
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, clWebTomato);
         // Until the main window has the focus again.
         form->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-        QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
+        WindowSystem::SetApplicationState(Qt::ApplicationActive);
         form->activateWindow();
         QTRY_COMPARE(int(game().State.load()), state);
         QCOMPARE_PIXEL(form->Canvas(), 40, 161, clBlack);
     }
     if (focus == "another program" && state == gsPaused) {
-        QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
+        WindowSystem::SetApplicationState(Qt::ApplicationActive);
         form->activateWindow();
     }
     QTRY_COMPARE(QGuiApplication::focusWindow(), form->windowHandle());
@@ -553,7 +540,7 @@ void TestForm::copiesWhileNotExposedShowOnExpose() {
     // The compositor holds its frame callbacks back: Qt counts the window
     // unexposed for a moment, while the fall goes on.
     QWindow* window = form->windowHandle();
-    SetExposed(window, false);
+    WindowSystem::SetExposed(window, false);
     QVERIFY(!window->isExposed());
     // Nothing held back by the pacing: every step's push is tried at once.
     auto now = TPresentPacing::Clock::now();
@@ -563,7 +550,7 @@ void TestForm::copiesWhileNotExposedShowOnExpose() {
         game().FallPixel();
         QCoreApplication::processEvents();
     }
-    SetExposed(window, true);
+    WindowSystem::SetExposed(window, true);
     QVERIFY(window->isExposed());
     QTRY_VERIFY(ScreenShowsSurface());
     const BrixelFigure& f = *game().Figure();
@@ -769,7 +756,7 @@ void TestForm::menuBarKeys() {
     bool active = true;
     for (const QString& token : input) {
         if (token == QLatin1String("not active")) {
-            QWindowSystemInterface::handleWindowActivated(nullptr);
+            WindowSystem::ActivateNoWindow();
             QTRY_VERIFY(!QApplication::activeWindow());
             active = false;
         } else if (token.startsWith(QLatin1String("click "))) {
@@ -883,7 +870,7 @@ void TestForm::shutdown() {
         // Sent once the dialog's own event loop runs.
         QTimer::singleShot(0, form.get(), [this] {
             QVERIFY(QApplication::activeModalWidget());
-            QWindowSystemInterface::handleCloseEvent(form->windowHandle());
+            WindowSystem::RequestClose(form->windowHandle());
         });
         // Ends a dialog left open, so that a dropped request fails the test
         // below rather than hanging it.

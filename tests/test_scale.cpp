@@ -7,13 +7,11 @@
 #include "BrixelFormUnit.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
+#include "QtWindowSystem.h"
 
 #include <QBackingStore>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <private/qhighdpiscaling_p.h>
-#include <qpa/qplatformbackingstore.h>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <map>
 #include <memory>
@@ -234,9 +232,9 @@ void TestScale::fallStepsReachTheScreen() {
     // copies as after the whole view is painted again. Where the picture is
     // smoothed to fit a scale that is not a whole quarter, that includes
     // the smoothing at the edges of what changed.
-    const QImage flushed = form->backingStore()->handle()->toImage().copy();
+    const QImage flushed = WindowSystem::Shown(form.get()).copy();
     form->View().repaint();
-    QCOMPARE(form->backingStore()->handle()->toImage(), flushed);
+    QCOMPARE(WindowSystem::Shown(form.get()), flushed);
     // Where the scale is the surface's own, the view there is the surface
     // itself, as far as the window reaches (its last part-pixel row may lie
     // past it).
@@ -257,16 +255,7 @@ void TestScale::scaleChangeRedrawsFromState() {
     form->FormKeyDown(27); // paused: the banner over the figure
     const BrixelFigure& f = *game().Figure();
     // The window moves to a screen of twice the scale.
-    QScreen* screen = form->screen();
-    QHighDpiScaling::setScreenFactor(screen, 2.0);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    // Qt keeps each window's scale until its window system reports a change.
-    QWindowSystemInterface::handleWindowDevicePixelRatioChanged<
-        QWindowSystemInterface::SynchronousDelivery>(form->windowHandle());
-#else
-    QEvent moved(ScaleChangeEvent);
-    QCoreApplication::sendEvent(&form->View(), &moved);
-#endif
+    WindowSystem::ChangeScreenScale(&form->View(), 2.0);
     QTRY_VERIFY(QuartersFor(form->View().devicePixelRatioF()) > quarters);
     QCOMPARE(form->Canvas().Quarters(), QuartersFor(form->View().devicePixelRatioF()));
     QCOMPARE(game().Frame().Canvas().Quarters(), form->Canvas().Quarters());
@@ -277,7 +266,7 @@ void TestScale::scaleChangeRedrawsFromState() {
     QCOMPARE(form->Canvas().Pixel(CellLeft(f.Column + 1) + 7, CellTop(f.Row + 1) + f.Offset() + 7),
              f.Color());
     QCOMPARE(form->Canvas().Pixel(40, 161), clWebTomato);
-    QHighDpiScaling::setScreenFactor(screen, 1.0);
+    WindowSystem::ChangeScreenScale(&form->View(), 1.0);
 }
 
 int main(int argc, char** argv) {
