@@ -32,9 +32,14 @@ inline void SetApplicationState(Qt::ApplicationState state) {
     QWindowSystemInterface::handleApplicationStateChanged(state);
 }
 
-// The focus went to another program: none of ours is active.
-inline void ActivateNoWindow() {
-    QWindowSystemInterface::handleWindowActivated(nullptr);
+// The focus went to another program: none of ours is active. Qt renamed the
+// call after 6.4; whichever this Qt has is taken.
+template <typename Interface = QWindowSystemInterface> void ActivateNoWindow() {
+    if constexpr (requires { Interface::handleFocusWindowChanged(nullptr); }) {
+        Interface::handleFocusWindowChanged(nullptr);
+    } else {
+        Interface::handleWindowActivated(nullptr);
+    }
 }
 
 // A window manager's close, or what logging out sends.
