@@ -471,15 +471,18 @@ QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=brixel-e2e TZ=UTC LD_PRELOAD=$faketime_l
   FAKETIME="@2024-01-01 00:00:10 x0.05" FAKETIME_DONT_FAKE_MONOTONIC=1 "$exe" >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
-# The compositor centres the window; its left edge is the board's outline.
-left=$(((640 - 263) / 2))
+# Where the compositor puts the window depends on its version (weston 10
+# centres it, weston 14 puts it at the top left): the board's outline is the
+# first row of the screen with 162 grey pixels in a row.
 find_board() {
   import -window root "$work/screen.png"
-  board_top=$(convert "$work/screen.png" -crop "1x480+$left+0" txt:- | grep -m1 '#808080' | cut -d, -f2 | cut -d: -f1 || true)
-  [ -n "$board_top" ]
+  read -r left top < <(convert "$work/screen.png" txt:- | awk -F'[,: ]+' '
+    /#808080/ { if ($2 == y && $1 == x + 1) { run++ } else { run = 1; start = $1 }
+                x = $1; y = $2; if (run == 162) { print start, y; exit } }')
+  [ -n "$left" ]
 }
+left= top=
 eventually find_board || { echo "e2e: the window did not appear on weston"; cat "$work/out.log"; exit 1; }
-top=$board_top
 menus_are_windows=
 
 # File, New Game with the mouse; the menu bar lies above the board.
@@ -538,15 +541,7 @@ rm -f "$BRIXEL_REGISTRY_FILE" # level 0
 QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=brixel-e2e-desktop "$exe" >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
-# The shell places a window anywhere: the board's outline is the first row
-# of the screen with 162 grey pixels in a row.
-find_board() {
-  import -window root "$work/screen.png"
-  read -r left top < <(convert "$work/screen.png" txt:- | awk -F'[,: ]+' '
-    /#808080/ { if ($2 == y && $1 == x + 1) { run++ } else { run = 1; start = $1 }
-                x = $1; y = $2; if (run == 162) { print start, y; exit } }')
-  [ -n "$left" ]
-}
+# The shell places a window anywhere: find_board finds it as under kiosk-shell.
 left= top=
 eventually find_board || { echo "e2e: the window did not appear on weston's desktop"; cat "$work/out.log"; exit 1; }
 menu_y=$((top - 10))
