@@ -17,6 +17,9 @@
 //   bench_window keys [presses]  key press to pixels handed to the display
 //                                server, at level 0 with the real worker
 //   bench_window idle [seconds]  CPU and wakeups of an idle and a paused game
+//   bench_window sites [steps]   where the allocations of a level-0 fall
+//                                step come from, with the real worker: each
+//                                call chain with its count per fall step
 //   bench_window startup | bare  shows the game's window (or a bare window
 //                                with a menu bar) and quits at its first
 //                                frame, to be timed as a whole process
@@ -38,7 +41,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <execinfo.h>
+#include <map>
+#include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -47,6 +54,34 @@
 namespace {
 
 std::atomic<long> g_allocations{0};
+
+// Call chains of allocations, recorded while sites mode measures.
+constexpr int kTraceDepth = 14;
+constexpr int kMaxTraces = 20000;
+struct Trace {
+    void* frames[kTraceDepth];
+    int depth;
+    bool guiThread;
+};
+Trace g_traces[kMaxTraces];
+std::atomic<int> g_traceCount{0};
+std::atomic<bool> g_tracing{false};
+pthread_t g_guiThread;
+thread_local bool t_inTrace = false;
+
+void RecordTrace() {
+    if (!g_tracing || t_inTrace) {
+        return;
+    }
+    t_inTrace = true;
+    const int slot = g_traceCount++;
+    if (slot < kMaxTraces) {
+        Trace& trace = g_traces[slot];
+        trace.depth = backtrace(trace.frames, kTraceDepth);
+        trace.guiThread = pthread_equal(pthread_self(), g_guiThread);
+    }
+    t_inTrace = false;
+}
 std::atomic<long> g_roundTrips{0};
 // X requests that put pixels on a window: one per rectangle of a push.
 std::atomic<long> g_xPuts{0};
@@ -60,12 +95,12 @@ struct FixedLevel : TSettingsSource {
 
 using Clock = std::chrono::steady_clock;
 
-// Timestamps the worker's hand-overs: each is a call posted to the
-// application object.
+// Timestamps the worker's hand-overs.
 struct HandOverClock : QObject {
+    HandOverClock() { times.reserve(100000); } // no allocation of its own while measured
     std::vector<Clock::time_point> times;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::MetaCall) {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == TThread::HandOverEventType()) {
             times.push_back(Clock::now());
         }
         return false;
@@ -386,6 +421,70 @@ int Startup(bool game) {
     return QApplication::exec();
 }
 
+std::string FrameName(void* frame) {
+    Dl_info info{};
+    if (dladdr(frame, &info) == 0 || !info.dli_sname) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%p", frame);
+        return text;
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : info.dli_sname;
+    std::free(demangled);
+    if (name.size() > 110) {
+        name.resize(110);
+    }
+    return name;
+}
+
+int Sites(long steps) {
+    FixedLevel settings;
+    TBrixelForm form(settings);
+    form.show();
+    TurnEventLoop(500);
+    form.NewGameClick();
+    RunFor(form, 1500); // warm up: caches, first pushes
+    void* warm[4];
+    backtrace(warm, 4); // loads what backtrace needs before it is used in malloc
+    HandOverClock clock;
+    qApp->installEventFilter(&clock);
+    g_traceCount = 0;
+    g_tracing = true;
+    while (long(clock.times.size()) < steps) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (form.Game().State == gsGameOver) {
+            break;
+        }
+    }
+    g_tracing = false;
+    qApp->removeEventFilter(&clock);
+    const int recorded = std::min<int>(g_traceCount, kMaxTraces);
+    std::map<std::vector<std::string>, int> sites;
+    for (int i = 0; i < recorded; ++i) {
+        std::vector<std::string> chain{g_traces[i].guiThread ? "[GUI thread]" : "[other thread]"};
+        for (int f = 2; f < g_traces[i].depth; ++f) { // past RecordTrace and malloc
+            chain.push_back(FrameName(g_traces[i].frames[f]));
+        }
+        ++sites[chain];
+    }
+    const double handOvers = double(clock.times.size());
+    std::printf("%d allocations over %.0f fall steps: %.2f per step\n", int(g_traceCount),
+                handOvers, g_traceCount / handOvers);
+    std::vector<std::pair<int, std::vector<std::string>>> sorted;
+    for (auto& [chain, n] : sites) {
+        sorted.emplace_back(n, chain);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [n, chain] : sorted) {
+        std::printf("%.2f per step:\n", n / handOvers);
+        for (auto& frame : chain) {
+            std::printf("    %s\n", frame.c_str());
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 // Counted allocations: every malloc, Qt's and the standard library's
@@ -397,14 +496,17 @@ void* __libc_realloc(void*, std::size_t);
 
 void* malloc(std::size_t size) {
     ++g_allocations;
+    RecordTrace();
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
     ++g_allocations;
+    RecordTrace();
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) {
     ++g_allocations;
+    RecordTrace();
     return __libc_realloc(p, size);
 }
 
@@ -462,6 +564,7 @@ void* xcb_wait_for_reply64(void* c, unsigned long long request, void** e) {
 int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "steps";
     const long count = argc > 2 ? std::atol(argv[2]) : 0;
+    g_guiThread = pthread_self();
     TApplication app(argc, argv);
     if (std::strcmp(mode, "steps") == 0) {
         std::vector<int> levels;
@@ -487,10 +590,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "idle") == 0) {
         return Idle(count > 0 ? int(count) : 5);
     }
+    if (std::strcmp(mode, "sites") == 0) {
+        return Sites(count > 0 ? count : 50);
+    }
     if (std::strcmp(mode, "startup") == 0 || std::strcmp(mode, "bare") == 0) {
         return Startup(std::strcmp(mode, "startup") == 0);
     }
     std::fprintf(stderr,
-                 "usage: bench_window steps|pace|presents|keys|idle|startup|bare [count]\n");
+                 "usage: bench_window steps|pace|presents|keys|idle|sites|startup|bare [count]\n");
     return 2;
 }

@@ -1,7 +1,8 @@
 #include "Thread.h"
 
+#include "RecycledEvent.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -10,6 +11,58 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+
+// The posted hand-over's way into the handle.
+struct THandOverAccess {
+    static void Run(TThreadHandle& handle, std::uint64_t number) { handle.RunCall(number); }
+};
+
+namespace {
+
+// A hand-over on its way to the GUI thread. Posted on every fall step, so it
+// lives in recycled memory: the hand-over allocates nothing.
+class HandOverEvent : public TRecycledEvent<HandOverEvent> {
+public:
+    static QEvent::Type Kind() {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    HandOverEvent(std::shared_ptr<TThreadHandle> handle, std::uint64_t number)
+        : TRecycledEvent(Kind()), handle_(std::move(handle)), number_(number) {}
+    void Run() const { THandOverAccess::Run(*handle_, number_); }
+
+private:
+    std::shared_ptr<TThreadHandle> handle_;
+    std::uint64_t number_;
+};
+
+// Takes the hand-overs in the application's thread. One for the program's
+// life: hand-overs may still be on their way when a thread object is gone.
+class HandOverReceiver : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == HandOverEvent::Kind()) {
+            static_cast<HandOverEvent*>(event)->Run();
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+QObject* Receiver(QCoreApplication* app) {
+    static std::mutex mutex;
+    static HandOverReceiver* receiver = nullptr;
+    std::lock_guard lock(mutex);
+    if (!receiver) {
+        // Made by whichever thread hands over first, and given to the
+        // application's thread at once, which is the thread that runs them.
+        receiver = new HandOverReceiver;
+        receiver->moveToThread(app->thread());
+    }
+    return receiver;
+}
+
+} // namespace
 
 void TThreadHandle::Terminate() {
     std::lock_guard lock(mutex_);
@@ -91,12 +144,10 @@ bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
         // until the call has run or was cancelled.
         call_ = Call{&method, number, Call::Waiting};
     }
-    // A posted call, not a blocking queued connection: the GUI thread may be
-    // the one waiting for this thread at shutdown, and Terminate must be able
-    // to release us. The posted event is Qt's; the hand-over itself
-    // allocates nothing.
-    QMetaObject::invokeMethod(
-        app, [self = shared_from_this(), number] { self->RunCall(number); }, Qt::QueuedConnection);
+    // A posted event, not a blocking queued connection: the GUI thread may
+    // be the one waiting for this thread at shutdown, and Terminate must be
+    // able to release us.
+    QCoreApplication::postEvent(Receiver(app), new HandOverEvent(shared_from_this(), number));
     std::unique_lock lock(mutex_);
     waiting_ = Wait::HandOver;
     wake_.wait(lock,
@@ -128,6 +179,10 @@ void TThreadHandle::RunCall(std::uint64_t number) {
         }
     } finish{this};
     (*method)();
+}
+
+int TThread::HandOverEventType() {
+    return HandOverEvent::Kind();
 }
 
 TThread::TThread(bool createSuspended) : CreateSuspended(createSuspended) {}

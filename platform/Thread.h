@@ -31,6 +31,7 @@ public:
 
 private:
     friend class TThread;
+    friend struct THandOverAccess;
     // The one hand-over a worker can have under way; each gets a new number
     // so that a posted call that was cancelled never runs a later one.
     struct Call {
@@ -70,6 +71,9 @@ public:
     void Terminate() { handle_->Terminate(); }
     bool Terminated() const { return handle_->Terminated(); }
     std::shared_ptr<TThreadHandle> Handle() const { return handle_; }
+    // The type of the event that carries a hand-over to the GUI thread, for
+    // whoever times the hand-overs (the bench).
+    static int HandOverEventType();
 
     // When set, the object deletes itself once Execute has returned; nobody
     // else may delete it then, and only the handle stays usable.

@@ -17,7 +17,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="build-essential cmake ninja-build pkg-config git
-           qt6-base-dev qt6-base-private-dev qt6-wayland
+           qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev
            fonts-liberation2|fonts-liberation fonts-comic-neue fontconfig"
   [test]="clang-format xvfb xauth xdotool imagemagick x11-utils
           openbox wmctrl weston libfaketime desktop-file-utils appstream"

@@ -2,6 +2,7 @@
 
 #include "ApplicationEvents.h"
 #include "DisplayFlush.h"
+#include "RecycledEvent.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -18,14 +19,20 @@
 
 namespace {
 
-// Posted once per batch of copies; its number is Qt's to hand out.
+// Posted once per batch of copies; its number is Qt's to hand out. Posted
+// on every fall step at the lower levels, so from recycled memory.
 const QEvent::Type FlushEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+class PushEvent : public TRecycledEvent<PushEvent> {
+public:
+    PushEvent() : TRecycledEvent(FlushEvent) {}
+};
 
 } // namespace
 
 TBrixelView::TBrixelView(QWidget* parent)
     : QWidget(parent), canvas_(this),
-      wayland_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+      wayland_(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))),
+      direct_(MakeX11Present()) {
     setFocusPolicy(Qt::StrongFocus);
     // At the scale of the screen the window will open on, before the game
     // makes its frame at the same scale.
@@ -91,7 +98,7 @@ void TBrixelView::SchedulePush() {
         // a key's move, in one push.
         if (!flushPosted_) {
             flushPosted_ = true;
-            QCoreApplication::postEvent(this, new QEvent(FlushEvent));
+            QCoreApplication::postEvent(this, new PushEvent);
         }
         return;
     }
@@ -129,6 +136,12 @@ void TBrixelView::PushPending() {
     }
     const QRect area(pending_.Left, pending_.Top, pending_.Width(), pending_.Height());
     SetRectEmpty(pending_);
+    const QPoint offset = mapTo(this->window(), QPoint(0, 0));
+    if (PushDirect(window, offset, area)) {
+        pacing_.Pushed(Now());
+        ++pushes_;
+        return;
+    }
     // Straight into the window's backing store and out to the screen. A
     // repaint through the widget machinery (dirty regions, a paint event, a
     // painter) costs several times what a fall step's few changed pixels
@@ -137,7 +150,6 @@ void TBrixelView::PushPending() {
     // The changed device pixels, in the window's own coordinates, taken
     // wide enough to cover every device pixel of them.
     const double scale = canvas_.Quarters() / double(kDesignQuarters);
-    const QPoint offset = mapTo(this->window(), QPoint(0, 0));
     // Where the picture is smoothed to fit Qt's scale, a screen pixel takes
     // some of its neighbours' colour: two pixels more on each side.
     const int reach = devicePixelRatioF() != scale ? 2 : 0;
@@ -163,6 +175,38 @@ void TBrixelView::PushPending() {
     store->flush(region, window);
     pacing_.Pushed(Now());
     ++pushes_;
+}
+
+bool TBrixelView::PushDirect(QWindow* window, QPoint offset, const QRect& area) {
+    const double scale = canvas_.Quarters() / double(kDesignQuarters);
+    const double x = offset.x() * scale, y = offset.y() * scale;
+    if (!direct_ || devicePixelRatioF() != scale || x != std::floor(x) || y != std::floor(y) ||
+        !direct_->Attach(window)) {
+        return false;
+    }
+    direct_->Put(canvas_.Image(), area, area.topLeft() + QPoint(int(x), int(y)));
+    storeBehind_ = true;
+    return true;
+}
+
+void TBrixelView::RefreshStore() {
+    QBackingStore* store = backingStore();
+    if (!storeBehind_ || !store || store->size().isEmpty()) {
+        return; // nothing behind, or Qt paints the whole window anyway
+    }
+    storeBehind_ = false;
+    const QPoint offset = mapTo(this->window(), QPoint(0, 0));
+    const QRect target(offset, size());
+    const QRegion region(target);
+    store->beginPaint(region);
+    QPaintDevice* device = store->paintDevice();
+    if (!CopyToImage(device, offset, canvas_.Image().rect())) {
+        QPainter painter(device);
+        painter.setClipRect(target);
+        painter.translate(offset);
+        DrawSurface(painter);
+    }
+    store->endPaint();
 }
 
 bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint offset, const QRect& area) const {
@@ -247,6 +291,9 @@ bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (event->type() == QEvent::Expose && watched_->isExposed() && isVisible()) {
+            // Qt answers the expose from its backing store, without a paint
+            // event: it must hold the picture as it is now.
+            RefreshStore();
             // Once Qt has brought back what its backing store holds, the
             // whole picture as it is now: what changed while the window was
             // not exposed never reached that store, and a compositor that
@@ -257,7 +304,7 @@ bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
             pushTimer_.stop();
             if (!flushPosted_) {
                 flushPosted_ = true;
-                QCoreApplication::postEvent(this, new QEvent(FlushEvent));
+                QCoreApplication::postEvent(this, new PushEvent);
             }
         }
     }

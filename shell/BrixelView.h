@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Canvas.h"
+#include "DirectPresent.h"
 #include "PresentPacing.h"
 
 #include <QEvent>
@@ -12,6 +13,7 @@ class QPainter;
 class QWindow;
 
 #include <functional>
+#include <memory>
 
 // What a widget receives when its window's scale changes (moved to another
 // screen, or the screen's own scale changed). Public from Qt 6.6; before it,
@@ -30,7 +32,9 @@ inline constexpr QEvent::Type ScaleChangeEvent = QEvent::ScreenChangeInternal;
 // screen refreshes: the fall steps between two pushes share one. The
 // worker's hand-over never waits for the display server, and nothing
 // pending is dropped: a window that cannot show it now (not exposed) pushes
-// it when it is exposed again.
+// it when it is exposed again. Where it can (X11), a push goes straight to
+// the window rather than through Qt's backing store, which is then brought
+// up to date before Qt shows any of it again (an expose).
 class TBrixelView : public QWidget {
     Q_OBJECT
 
@@ -56,6 +60,8 @@ public:
     std::function<TPresentPacing::Clock::time_point()> Now = TPresentPacing::Clock::now;
     // Pushes made so far, for tests and the bench.
     long Pushes() const { return pushes_; }
+    // The direct way to the window, if any; tests put in their own.
+    void SetDirectPresent(std::unique_ptr<TDirectPresent> direct) { direct_ = std::move(direct); }
 
 protected:
     bool event(QEvent* event) override;
@@ -96,6 +102,12 @@ private:
     // image, the view being at offset in the window; false when the image is
     // not one it can copy pixels into as they are.
     bool CopyToImage(QPaintDevice* device, QPoint offset, const QRect& area) const;
+    // Puts area straight on the window when the direct way takes it as it
+    // is: at the window's scale, the view on a whole device pixel.
+    bool PushDirect(QWindow* window, QPoint offset, const QRect& area);
+    // Copies the whole surface into the backing store, after direct pushes
+    // left it behind, so that what Qt shows from it is the picture now.
+    void RefreshStore();
 
     WindowCanvas canvas_;
     TRect pending_;                // device pixels drawn on the surface, not yet on the screen
@@ -107,6 +119,8 @@ private:
     QPointer<QWindow> watched_;
     const bool wayland_;
     long pushes_ = 0;
+    std::unique_ptr<TDirectPresent> direct_;
+    bool storeBehind_ = false; // direct pushes went past the backing store
     // Set while the paint handler answers an expose: its copies are shown by
     // that paint, not flushed again.
     bool answeringExpose_ = false;

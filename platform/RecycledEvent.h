@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QEvent>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// An event that Qt deletes like any other once it is delivered, but whose
+// memory comes from a few slots kept for its kind: the events posted on
+// every fall step (the worker's hand-over, the window's push) then cost no
+// heap allocation. Any thread may post one. When every slot is taken (more
+// of them on their way than the slots), the heap serves as usual.
+template <class Derived, int Slots = 4, std::size_t SlotSize = 64>
+class TRecycledEvent : public QEvent {
+    static_assert(Slots > 0 && Slots <= 32);
+
+public:
+    using QEvent::QEvent;
+
+    static void* operator new(std::size_t size) {
+        if (size <= SlotSize) {
+            std::uint32_t used = used_.load(std::memory_order_relaxed);
+            for (;;) {
+                const std::uint32_t free = ~used & kAll;
+                if (free == 0) {
+                    break;
+                }
+                const std::uint32_t bit = free & (~free + 1); // the lowest free slot
+                if (used_.compare_exchange_weak(used, used | bit, std::memory_order_acquire,
+                                                std::memory_order_relaxed)) {
+                    return storage_[Index(bit)].bytes;
+                }
+            }
+        }
+        return ::operator new(size);
+    }
+
+    static void operator delete(void* p) {
+        for (int i = 0; i < Slots; ++i) {
+            if (p == storage_[i].bytes) {
+                used_.fetch_and(~(std::uint32_t(1) << i), std::memory_order_release);
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+
+    // For tests: the slots that hold an event now.
+    static int SlotsInUse() {
+        int n = 0;
+        for (std::uint32_t used = used_.load(); used != 0; used &= used - 1) {
+            ++n;
+        }
+        return n;
+    }
+
+private:
+    static constexpr std::uint32_t kAll =
+        Slots == 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << Slots) - 1;
+    static int Index(std::uint32_t bit) {
+        int i = 0;
+        while (bit >>= 1) {
+            ++i;
+        }
+        return i;
+    }
+
+    struct Slot {
+        alignas(std::max_align_t) unsigned char bytes[SlotSize];
+    };
+    static inline Slot storage_[Slots];
+    static inline std::atomic<std::uint32_t> used_{0};
+};

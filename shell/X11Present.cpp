@@ -1,0 +1,181 @@
+#include "DirectPresent.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QWindow>
+
+#if QT_CONFIG(xcb) && defined(BRIXEL_HAVE_XCB)
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The request's own fields before its pixels.
+constexpr std::uint32_t kPutImageHeader = 24;
+
+class X11Present final : public TDirectPresent {
+public:
+    explicit X11Present(xcb_connection_t* connection) : connection_(connection) {}
+    ~X11Present() override { Release(); }
+
+    bool Attach(QWindow* window) override {
+        if (!window || !window->handle()) {
+            return false;
+        }
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        if (id != window_) {
+            // Qt made the native window anew: another visual, perhaps.
+            Release();
+            window_ = id;
+            usable_ = Inspect();
+        }
+        return usable_;
+    }
+
+    void Put(const QImage& image, const QRect& area, QPoint at) override {
+        const QRect from = area.intersected(image.rect());
+        if (from.isEmpty() || !usable_) {
+            return;
+        }
+        const std::uint32_t rowBytes = std::uint32_t(from.width()) * 4;
+        const int rowsPerRequest =
+            std::max<int>(1, int((maxRequestBytes_ - kPutImageHeader) / rowBytes));
+        // Whole rows of the image lie one after the other in its memory;
+        // part rows are gathered first.
+        const bool contiguous =
+            from.width() == image.width() && std::uint32_t(image.bytesPerLine()) == rowBytes;
+        for (int y = 0; y < from.height(); y += rowsPerRequest) {
+            const int rows = std::min(rowsPerRequest, from.height() - y);
+            const std::uint8_t* data;
+            if (contiguous) {
+                data = image.constScanLine(from.y() + y);
+            } else {
+                // Grows to the largest push once, then is reused.
+                if (scratch_.size() < std::size_t(rows) * rowBytes) {
+                    scratch_.resize(std::size_t(rows) * rowBytes);
+                }
+                for (int row = 0; row < rows; ++row) {
+                    std::memcpy(scratch_.data() + std::size_t(row) * rowBytes,
+                                image.constScanLine(from.y() + y + row) + from.x() * 4, rowBytes);
+                }
+                data = scratch_.data();
+            }
+            xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
+                          std::uint16_t(from.width()), std::uint16_t(rows),
+                          std::int16_t(at.x() + from.x() - area.x()),
+                          std::int16_t(at.y() + from.y() - area.y() + y), 0, depth_,
+                          std::uint32_t(rows) * rowBytes, data);
+        }
+        xcb_flush(connection_);
+    }
+
+private:
+    // Whether the window's pixels are 32-bit words in the order the game's
+    // surface keeps them (0xAARRGGBB in the host's order): then they go as
+    // they are. Anything else goes through Qt, which converts.
+    bool Inspect() {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const bool hostLittle = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+        if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostLittle) {
+            return false;
+        }
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window_), nullptr);
+        if (!attributes) {
+            return false;
+        }
+        const xcb_visualid_t visual = attributes->visual;
+        std::free(attributes);
+        depth_ = 0;
+        for (auto screen = xcb_setup_roots_iterator(setup); screen.rem && !depth_;
+             xcb_screen_next(&screen)) {
+            for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem && !depth_;
+                 xcb_depth_next(&depth)) {
+                for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem;
+                     xcb_visualtype_next(&type)) {
+                    const xcb_visualtype_t* v = type.data;
+                    if (v->visual_id == visual && v->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                        v->red_mask == 0xff0000 && v->green_mask == 0xff00 &&
+                        v->blue_mask == 0xff) {
+                        depth_ = depth.data->depth;
+                        break;
+                    }
+                }
+            }
+        }
+        if (depth_ != 24 && depth_ != 32) {
+            return false;
+        }
+        bool wordPixels = false;
+        for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem;
+             xcb_format_next(&format)) {
+            if (format.data->depth == depth_) {
+                wordPixels = format.data->bits_per_pixel == 32;
+            }
+        }
+        if (!wordPixels) {
+            return false;
+        }
+        // In 4-byte units; with the big-requests extension, which Qt turns
+        // on at start, far more than the whole window.
+        maxRequestBytes_ = std::uint32_t(std::min<std::uint64_t>(
+            std::uint64_t(xcb_get_maximum_request_length(connection_)) * 4, 1u << 24));
+        if (maxRequestBytes_ <= kPutImageHeader + 4) {
+            return false;
+        }
+        gc_ = xcb_generate_id(connection_);
+        // No GraphicsExpose or NoExpose events: nothing is copied from a
+        // drawable that could be obscured.
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        return true;
+    }
+
+    void Release() {
+        // The connection is Qt's and may be gone with the application.
+        if (gc_ && qGuiApp) {
+            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            if (x11 && x11->connection() == connection_) {
+                xcb_free_gc(connection_, gc_);
+            }
+        }
+        gc_ = 0;
+        window_ = 0;
+        usable_ = false;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    std::uint8_t depth_ = 0;
+    std::uint32_t maxRequestBytes_ = 0;
+    bool usable_ = false;
+    std::vector<std::uint8_t> scratch_;
+};
+
+} // namespace
+
+std::unique_ptr<TDirectPresent> MakeX11Present() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) {
+        return nullptr;
+    }
+    return std::make_unique<X11Present>(x11->connection());
+}
+
+#else
+
+std::unique_ptr<TDirectPresent> MakeX11Present() {
+    return nullptr;
+}
+
+#endif
