@@ -28,7 +28,9 @@
 #include "BrixelFormUnit.h"
 #include "StoredSettings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -284,28 +286,24 @@ int Idle(int seconds) {
     return 0;
 }
 
-// CPU seconds the display server has used, when the script names it.
+// CPU seconds the display server has used, when the script names it: the
+// scheduler's nanoseconds over all its threads, where the clock ticks of
+// /proc/PID/stat would make a second's fraction of a percent a matter of
+// rounding.
 double ServerCpuSeconds() {
     const char* pid = std::getenv("BENCH_SERVER_PID");
     if (!pid) {
         return 0;
     }
-    std::FILE* file = std::fopen((std::string("/proc/") + pid + "/stat").c_str(), "r");
-    if (!file) {
-        return 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(QString::fromLatin1(pid)));
+    double seconds = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (file.open(QIODevice::ReadOnly)) {
+            seconds += file.readAll().split(' ').value(0).toDouble() / 1e9;
+        }
     }
-    char text[1024] = {};
-    const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    text[read] = 0;
-    // After the command's closing parenthesis: state is field 3, utime 14.
-    const char* p = std::strrchr(text, ')');
-    unsigned long utime = 0, stime = 0;
-    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                          &stime) != 2) {
-        return 0;
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return seconds;
 }
 
 void RunFor(TBrixelForm& form, int milliseconds) {
@@ -345,6 +343,16 @@ int Presents(int seconds, const std::vector<int>& levels) {
             100.0 * (ServerCpuSeconds() - cpu) / elapsed);
         std::printf("level %d ran %.3f s\n", level, elapsed);
     }
+    // What the server spends anyway, with the window up and nothing moving.
+    form.NewGameClick();
+    form.FormKeyDown(vk::Escape);
+    RunFor(form, 300);
+    const double cpu = ServerCpuSeconds();
+    const auto start = Clock::now();
+    RunFor(form, seconds * 1000);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%-6s %14s %18s %14.2f\n", "paused", "-", "-",
+                100.0 * (ServerCpuSeconds() - cpu) / elapsed);
     return 0;
 }
 
@@ -516,11 +524,15 @@ void* realloc(void* p, std::size_t size) {
 using WaitForReply = void* (*)(void*, unsigned int, void**);
 using WaitForReply64 = void* (*)(void*, unsigned long long, void**);
 // The requests that put a window's pixels on it: over shared memory, or
-// through the server-side copy Qt keeps without it.
+// through the server-side copy Qt keeps without it, or straight from the
+// view.
 using ShmPutImage = unsigned (*)(void*, unsigned, unsigned, unsigned short, unsigned short,
                                  unsigned short, unsigned short, unsigned short, unsigned short,
                                  short, short, unsigned char, unsigned char, unsigned char,
                                  unsigned, unsigned);
+using PutImage = unsigned (*)(void*, unsigned char, unsigned, unsigned, unsigned short,
+                              unsigned short, short, short, unsigned char, unsigned char, unsigned,
+                              const unsigned char*);
 using CopyArea = unsigned (*)(void*, unsigned, unsigned, unsigned, short, short, short, short,
                               unsigned short, unsigned short);
 void* NextSymbol(const char* name, const char* library) {
@@ -546,6 +558,15 @@ unsigned xcb_copy_area(void* c, unsigned src, unsigned dst, unsigned gc, short s
     static const auto next = reinterpret_cast<CopyArea>(NextSymbol("xcb_copy_area", "libxcb.so.1"));
     ++g_xPuts;
     return next(c, src, dst, gc, srcX, srcY, dstX, dstY, width, height);
+}
+
+unsigned xcb_put_image(void* c, unsigned char format, unsigned drawable, unsigned gc,
+                       unsigned short width, unsigned short height, short dstX, short dstY,
+                       unsigned char leftPad, unsigned char depth, unsigned length,
+                       const unsigned char* data) {
+    static const auto next = reinterpret_cast<PutImage>(NextSymbol("xcb_put_image", "libxcb.so.1"));
+    ++g_xPuts;
+    return next(c, format, drawable, gc, width, height, dstX, dstY, leftPad, depth, length, data);
 }
 
 void* xcb_wait_for_reply(void* c, unsigned int request, void** e) {

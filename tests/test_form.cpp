@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -142,6 +143,7 @@ private slots:
     void ownCopiesDoNotRepaintWholeFrame();
     void copiesWhileNotExposedShowOnExpose();
     void pushesPacedByTheScreen();
+    void directPushesAndTheBackingStore();
     void refreshInterval_data();
     void refreshInterval();
     void flashShadesReachTheScreen();
@@ -593,6 +595,60 @@ void TestForm::pushesPacedByTheScreen() {
     QTRY_COMPARE(view.Pushes(), pushes + 2);
     QVERIFY(ScreenShowsSurface());
     QCOMPARE(ScreenPixel(probe), f.Color());
+}
+
+// A window that takes pixels straight from the view, as X11's does.
+struct DirectWindow : TDirectPresent {
+    QImage picture;
+    bool takes = true;
+    int puts = 0;
+    bool Attach(QWindow*) override { return takes; }
+    void Put(const QImage& image, const QRect& area, QPoint at) override {
+        ++puts;
+        QPainter(&picture).drawImage(at, image, area);
+    }
+};
+
+void TestForm::directPushesAndTheBackingStore() {
+    auto owned = std::make_unique<DirectWindow>();
+    DirectWindow& direct = *owned;
+    direct.picture = QImage(form->size(), QImage::Format_RGB32);
+    direct.picture.fill(Qt::white);
+    form->View().SetDirectPresent(std::move(owned));
+    startRunning();
+    const QImage stored = WindowSystem::Shown(form.get());
+    auto now = TPresentPacing::Clock::now() + std::chrono::seconds(1);
+    form->View().Now = [&] { return now; };
+    const QRect view(form->View().mapTo(form.get(), QPoint(0, 0)), form->View().size());
+    const auto windowShowsSurface = [&] {
+        return direct.picture.copy(view) ==
+               form->Canvas().Image().convertToFormat(QImage::Format_RGB32);
+    };
+
+    // The new game's picture and each step go straight to the window, to
+    // its place there; Qt's backing store is left as it was.
+    QTRY_VERIFY(windowShowsSurface());
+    for (int i = 0; i < 3; ++i) {
+        now += std::chrono::seconds(1);
+        const int puts = direct.puts;
+        game().FallPixel();
+        QTRY_COMPARE(direct.puts, puts + 1);
+        QVERIFY(windowShowsSurface());
+    }
+    QCOMPARE(WindowSystem::Shown(form.get()), stored);
+
+    // Qt answers an expose from its backing store: by then it holds the
+    // picture as it is now.
+    WindowSystem::SetExposed(form->windowHandle(), true);
+    QVERIFY(ScreenShowsSurface());
+
+    // A window that does not take them gets its pixels through Qt.
+    direct.takes = false;
+    now += std::chrono::seconds(1);
+    const long pushes = form->View().Pushes();
+    game().FallPixel();
+    QTRY_COMPARE(form->View().Pushes(), pushes + 1);
+    QVERIFY(ScreenShowsSurface());
 }
 
 void TestForm::refreshInterval_data() {

@@ -1,11 +1,13 @@
 #include "BoardHelpers.h"
 #include "BrixelThread.h"
 #include "GameFixture.h"
+#include "RecycledEvent.h"
 
 #include <QtTest>
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,6 +54,13 @@ BrixelThread* StartWorker(BrixelGame& game, SleepLog& log) {
     return thread;
 }
 
+// Two slots: a third event on its way at once takes the heap.
+struct SlotEvent : TRecycledEvent<SlotEvent, 2> {
+    SlotEvent(int* delivered) : TRecycledEvent(QEvent::User), delivered_(delivered) {}
+    ~SlotEvent() override { ++*delivered_; }
+    int* delivered_;
+};
+
 } // namespace
 
 class TestThread : public QObject {
@@ -66,6 +75,7 @@ private slots:
     void shutdownReleasesPendingHandOver();
     void shutdownDuringFlash();
     void ownedThreadStopsInDestructor();
+    void recycledEventsShareTheirSlots();
 };
 
 void TestThread::idleWaitsForTheGameToRun() {
@@ -241,4 +251,39 @@ void TestThread::ownedThreadStopsInDestructor() {
 }
 
 QTEST_MAIN(TestThread)
+void TestThread::recycledEventsShareTheirSlots() {
+    int gone = 0;
+    QObject receiver;
+    const auto post = [&] {
+        auto* event = new SlotEvent(&gone);
+        QCoreApplication::postEvent(&receiver, event);
+        return static_cast<void*>(event);
+    };
+    // From another thread, as the worker posts them.
+    std::vector<void*> first;
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i)
+            first.push_back(post());
+    }).join();
+    QCOMPARE(SlotEvent::SlotsInUse(), 2);
+    QVERIFY(first[0] != first[1] && first[2] != first[0] && first[2] != first[1]);
+    QCoreApplication::sendPostedEvents(&receiver);
+    QCOMPARE(gone, 3);
+    QCOMPARE(SlotEvent::SlotsInUse(), 0);
+    // Delivered events give their slots back for the next ones.
+    void* again = post();
+    QVERIFY(again == first[0] || again == first[1]);
+    QCOMPARE(SlotEvent::SlotsInUse(), 1);
+    // An event never delivered (its receiver gone) gives its slot back too.
+    {
+        QObject shortLived;
+        QCoreApplication::postEvent(&shortLived, new SlotEvent(&gone));
+        QCOMPARE(SlotEvent::SlotsInUse(), 2);
+    }
+    QCOMPARE(SlotEvent::SlotsInUse(), 1);
+    QCoreApplication::sendPostedEvents(&receiver);
+    QCOMPARE(SlotEvent::SlotsInUse(), 0);
+    QCOMPARE(gone, 5);
+}
+
 #include "test_thread.moc"
