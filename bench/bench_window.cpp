@@ -46,6 +46,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <functional>
 #include <map>
 #include <pthread.h>
 #include <string>
@@ -87,6 +88,7 @@ void RecordTrace() {
 std::atomic<long> g_roundTrips{0};
 // X requests that put pixels on a window: one per rectangle of a push.
 std::atomic<long> g_xPuts{0};
+std::atomic<long> g_xPutBytes{0}; // pixels' bytes of the direct puts
 
 // Settings that hold the level where the bench puts it.
 struct FixedLevel : TSettingsSource {
@@ -108,6 +110,26 @@ struct HandOverClock : QObject {
         return false;
     }
 };
+
+// Runs the event loop as the game's own runs, asleep while nothing
+// happens, until done() holds (looked at every 50 ms) or the limit passes.
+// QCoreApplication::processEvents with a time would keep the GUI thread
+// spinning instead: it never waits for events.
+void RunUntil(const std::function<bool()>& done, int limitMilliseconds) {
+    if (done()) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    check.start(50);
+    QTimer::singleShot(limitMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void TurnEventLoop(int milliseconds) {
     QEventLoop loop;
@@ -201,11 +223,7 @@ double FloorPace(HandOverClock& clock, int delay, long ticks) {
     clock.times.clear();
     {
         FloorThread floor(delay);
-        QElapsedTimer guard;
-        guard.start();
-        while (long(clock.times.size()) < ticks + 1 && guard.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
+        RunUntil([&] { return long(clock.times.size()) >= ticks + 1; }, 20000);
     }
     return MedianInterval(clock.times);
 }
@@ -225,14 +243,14 @@ int Pace(long ticks) {
         clock.times.clear();
         const long allocations = g_allocations;
         const long trips = g_roundTrips;
-        QElapsedTimer guard;
-        guard.start();
-        while (long(clock.times.size()) < ticks + 1 && guard.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            if (form.Game().State == gsGameOver) {
-                form.NewGameClick(); // the figures only stack up; keep going
-            }
-        }
+        RunUntil(
+            [&] {
+                if (form.Game().State == gsGameOver) {
+                    form.NewGameClick(); // the figures only stack up; keep going
+                }
+                return long(clock.times.size()) >= ticks + 1;
+            },
+            20000);
         const long allocated = g_allocations - allocations;
         const long tripsMade = g_roundTrips - trips;
         const long handOvers = long(clock.times.size());
@@ -307,14 +325,13 @@ double ServerCpuSeconds() {
 }
 
 void RunFor(TBrixelForm& form, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const auto restart = [&] {
         if (form.Game().State == gsGameOver) {
             form.NewGameClick();
         }
-    }
+        return false;
+    };
+    RunUntil(restart, milliseconds);
 }
 
 int Presents(int seconds, const std::vector<int>& levels) {
@@ -323,13 +340,15 @@ int Presents(int seconds, const std::vector<int>& levels) {
     form.show();
     TurnEventLoop(500);
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    std::printf("%-6s %14s %18s %14s\n", "level", "pushes/s", "X11 puts/s", "server CPU %");
+    std::printf("%-6s %14s %18s %16s %14s\n", "level", "pushes/s", "X11 puts/s", "put KiB/s",
+                "server CPU %");
     for (int level : levels) {
         settings.level = level;
         form.NewGameClick();
         RunFor(form, 300);
         const long pushes = form.View().Pushes();
         const long puts = g_xPuts;
+        const long bytes = g_xPutBytes;
         const double cpu = ServerCpuSeconds();
         const auto start = Clock::now();
         // Marks for the script, which counts the Wayland commits between them.
@@ -337,10 +356,14 @@ int Presents(int seconds, const std::vector<int>& levels) {
         RunFor(form, seconds * 1000);
         std::fprintf(stderr, "bench-mark end %d\n", level);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf(
-            "%-6d %14.1f %18s %14.2f\n", level, double(form.View().Pushes() - pushes) / elapsed,
-            x11 ? QByteArray::number(double(g_xPuts - puts) / elapsed, 'f', 1).constData() : "-",
-            100.0 * (ServerCpuSeconds() - cpu) / elapsed);
+        const auto x11Rate = [&](double n) {
+            return x11 ? QByteArray::number(n / elapsed, 'f', 1) : QByteArray("-");
+        };
+        std::printf("%-6d %14.1f %18s %16s %14.2f\n", level,
+                    double(form.View().Pushes() - pushes) / elapsed,
+                    x11Rate(double(g_xPuts - puts)).constData(),
+                    x11Rate(double(g_xPutBytes - bytes) / 1024).constData(),
+                    100.0 * (ServerCpuSeconds() - cpu) / elapsed);
         std::printf("level %d ran %.3f s\n", level, elapsed);
     }
     // What the server spends anyway, with the window up and nothing moving.
@@ -351,7 +374,7 @@ int Presents(int seconds, const std::vector<int>& levels) {
     const auto start = Clock::now();
     RunFor(form, seconds * 1000);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-6s %14s %18s %14.2f\n", "paused", "-", "-",
+    std::printf("%-6s %14s %18s %16s %14.2f\n", "paused", "-", "-", "-",
                 100.0 * (ServerCpuSeconds() - cpu) / elapsed);
     return 0;
 }
@@ -459,12 +482,8 @@ int Sites(long steps) {
     qApp->installEventFilter(&clock);
     g_traceCount = 0;
     g_tracing = true;
-    while (long(clock.times.size()) < steps) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (form.Game().State == gsGameOver) {
-            break;
-        }
-    }
+    RunUntil([&] { return long(clock.times.size()) >= steps || form.Game().State == gsGameOver; },
+             60000);
     g_tracing = false;
     qApp->removeEventFilter(&clock);
     const int recorded = std::min<int>(g_traceCount, kMaxTraces);
@@ -566,6 +585,7 @@ unsigned xcb_put_image(void* c, unsigned char format, unsigned drawable, unsigne
                        const unsigned char* data) {
     static const auto next = reinterpret_cast<PutImage>(NextSymbol("xcb_put_image", "libxcb.so.1"));
     ++g_xPuts;
+    g_xPutBytes += length;
     return next(c, format, drawable, gc, width, height, dstX, dstY, leftPad, depth, length, data);
 }
 

@@ -142,6 +142,9 @@ void TBrixelView::PushPending() {
         ++pushes_;
         return;
     }
+    if (direct_) {
+        direct_->Forget(); // Qt's push below may show what the direct way took for shown
+    }
     // Straight into the window's backing store and out to the screen. A
     // repaint through the widget machinery (dirty regions, a paint event, a
     // painter) costs several times what a fall step's few changed pixels
@@ -294,6 +297,9 @@ bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
             // Qt answers the expose from its backing store, without a paint
             // event: it must hold the picture as it is now.
             RefreshStore();
+            if (direct_) {
+                direct_->Forget();
+            }
             // Once Qt has brought back what its backing store holds, the
             // whole picture as it is now: what changed while the window was
             // not exposed never reached that store, and a compositor that
@@ -315,6 +321,9 @@ void TBrixelView::paintEvent(QPaintEvent*) {
     // Only an expose by the system comes here: the game's own copies go to
     // the screen through PushPending. Qt clips the painter to the exposed part.
     const QScopedValueRollback guard(answeringExpose_, true);
+    if (direct_) {
+        direct_->Forget(); // what this paint shows replaces what was put directly
+    }
     FollowScale();
     if (OnPaint) {
         OnPaint();

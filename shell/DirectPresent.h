@@ -19,8 +19,12 @@ public:
     // display server about the window once per native window.
     virtual bool Attach(QWindow* window) = 0;
     // Puts `area` of `image` (device pixels) at `at` in the attached
-    // window's device pixels, and sends it to the display server.
+    // window's device pixels, and sends it to the display server. It may
+    // leave out pixels it put there before and that have not changed since.
     virtual void Put(const QImage& image, const QRect& area, QPoint at) = 0;
+    // Someone else (Qt) drew on the window: what was put before is no
+    // longer known to be there.
+    virtual void Forget() {}
 };
 
 // The direct way for Qt's X11 window system; none when the program runs on
