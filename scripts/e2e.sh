@@ -289,6 +289,19 @@ for scale in 2 1.5; do
   stop_app
 done
 
+# The rows and columns of the board that hold anything but black must be
+# whole cell faces (15 pixels, one black pixel between faces): a stale line
+# of cell edges makes a run of another length.
+faces_only() {  # file, width, height: whether only whole faces show
+  local axis
+  for axis in "1x$3" "$2x1"; do
+    convert "$1" -fill white +opaque black -colorspace gray -scale "$axis!" txt:- |
+      awk -F'[(,)]' 'NR > 1 { v = ($4 > 0); if (v) run++; else { if (run) runs[++n] = run; run = 0 } }
+        END { if (run) runs[++n] = run
+              for (i = 1; i <= n; i++) if (runs[i] != 15) exit 1 }' || return 1
+  done
+}
+
 # ---- a window manager ----
 echo "e2e: openbox"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -431,6 +444,20 @@ eventually gone "$about" || true
 verdict "About closed from the window manager let the game run on unwatched" 'stays 2 banner'
 wmctrl -i -a "$main"
 verdict "the game did not go on with the focus back on it" 'eventually no_banner'
+# On X11 the game's pixels go straight to the window, and only those that
+# changed: over a span of play after the dialog lay on the board, nothing
+# but whole cell faces.
+for shot in 1 2 3; do
+  # Not a wait for something: the span of play the screenshots sample.
+  sleep 1
+  import -window root -crop "160x320+$((left + 1))+$((top + 1))" "$work/x11-$shot.png"
+  if faces_only "$work/x11-$shot.png" 160 320; then
+    pass
+  else
+    cp "$work/x11-$shot.png" "${BRIXEL_E2E_STALE:-$work}/x11-stale-$shot.png" 2>/dev/null || true
+    fail "stale pixels on the board on X11 (screenshot $shot)"
+  fi
+done
 kill "$other_pid" 2>/dev/null || true
 stop_app
 
@@ -550,18 +577,6 @@ xdotool key Down Return
 # The pointer off the window; the window keeps the keyboard focus.
 xdotool mousemove 630 470
 verdict "no game started on weston's desktop" 'eventually next_filled'
-# The rows and columns of the board that hold anything but black must be
-# whole cell faces (15 pixels, one black pixel between faces): a stale line
-# of cell edges makes a run of another length.
-faces_only() {  # file, width, height: whether only whole faces show
-  local axis
-  for axis in "1x$3" "$2x1"; do
-    convert "$1" -fill white +opaque black -colorspace gray -scale "$axis!" txt:- |
-      awk -F'[(,)]' 'NR > 1 { v = ($4 > 0); if (v) run++; else { if (run) runs[++n] = run; run = 0 } }
-        END { if (run) runs[++n] = run
-              for (i = 1; i <= n; i++) if (runs[i] != 15) exit 1 }' || return 1
-  done
-}
 for shot in 1 2 3 4 5; do
   # Not a wait for something: the span of play the screenshots sample.
   sleep 2

@@ -183,8 +183,10 @@ void TBrixelView::PushPending() {
 bool TBrixelView::PushDirect(QWindow* window, QPoint offset, const QRect& area) {
     const double scale = canvas_.Quarters() / double(kDesignQuarters);
     const double x = offset.x() * scale, y = offset.y() * scale;
-    if (!direct_ || devicePixelRatioF() != scale || x != std::floor(x) || y != std::floor(y) ||
-        !direct_->Attach(window)) {
+    // A view with a native window of its own (QT_USE_NATIVE_WINDOWS) would
+    // cover what is put on the top-level window beneath it.
+    if (!direct_ || internalWinId() != 0 || devicePixelRatioF() != scale || x != std::floor(x) ||
+        y != std::floor(y) || !direct_->Attach(window)) {
         return false;
     }
     direct_->Put(canvas_.Image(), area, area.topLeft() + QPoint(int(x), int(y)));

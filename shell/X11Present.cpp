@@ -1,4 +1,5 @@
 #include "DirectPresent.h"
+#include "ShownPicture.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,8 +19,6 @@ namespace {
 
 // The request's own fields before its pixels.
 constexpr std::uint32_t kPutImageHeader = 24;
-// Unchanged rows sent inside a run of changed ones rather than split it.
-constexpr int kRowsBridged = 16;
 
 class X11Present final : public TDirectPresent {
 public:
@@ -42,55 +41,17 @@ public:
     }
 
     void Put(const QImage& image, const QRect& area, QPoint at) override {
-        const QRect from = area.intersected(image.rect());
-        if (from.isEmpty() || !usable_ || image.depth() != 32) {
+        if (!usable_ || image.depth() != 32) {
             return;
         }
-        if (shown_.size() != image.size()) {
-            shown_ = QImage(image.size(), QImage::Format_RGB32);
-            Forget();
-        }
-        // Only the pixels that differ from what the window holds: over the
-        // span of a push at the highest levels the figure has fallen some
-        // hundred rows, most of them as black after as before, and a new
-        // figure appears at the top while the last one landed at the bottom.
-        // Each run of changed rows goes as one rectangle, as wide as the
-        // changes in it; a few unchanged rows inside a run cost the server
-        // less than a request more.
         const QPoint shift = at - area.topLeft();
-        QRect run;
-        for (int y = from.top(); y <= from.bottom(); ++y) {
-            const auto* now = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            auto* was = reinterpret_cast<std::uint32_t*>(shown_.scanLine(y));
-            int left = from.left(), right = from.right();
-            while (left <= right && now[left] == was[left]) {
-                ++left;
-            }
-            if (left > right) {
-                if (!run.isNull() && y - run.bottom() > kRowsBridged) {
-                    Send(image, run, shift);
-                    run = QRect();
-                }
-                continue;
-            }
-            while (now[right] == was[right]) {
-                --right;
-            }
-            std::memcpy(was + left, now + left, std::size_t(right - left + 1) * 4);
-            const QRect row(left, y, right - left + 1, 1);
-            run = run.isNull() ? row : run.united(row);
-        }
-        if (!run.isNull()) {
+        for (const QRect& run : shown_.TakeChanges(image, area)) {
             Send(image, run, shift);
         }
         xcb_flush(connection_);
     }
 
-    void Forget() override {
-        // No pixel of the game's is fully transparent black: every one
-        // differs from this.
-        shown_.fill(0u);
-    }
+    void Forget() override { shown_.Forget(); }
 
 private:
     // Puts `from` of the image at its place in the window moved by `shift`,
@@ -208,7 +169,7 @@ private:
     std::uint32_t maxRequestBytes_ = 0;
     bool usable_ = false;
     std::vector<std::uint8_t> scratch_;
-    QImage shown_; // what the window holds of the image, as far as known
+    TShownPicture shown_;
 };
 
 } // namespace

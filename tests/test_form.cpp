@@ -5,6 +5,7 @@
 #include "GameFixture.h"
 #include "PixelHelpers.h"
 #include "QtWindowSystem.h"
+#include "ShownPicture.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -144,6 +145,7 @@ private slots:
     void copiesWhileNotExposedShowOnExpose();
     void pushesPacedByTheScreen();
     void directPushesAndTheBackingStore();
+    void directPushesSendOnlyChanges();
     void refreshInterval_data();
     void refreshInterval();
     void flashShadesReachTheScreen();
@@ -649,6 +651,45 @@ void TestForm::directPushesAndTheBackingStore() {
     game().FallPixel();
     QTRY_COMPARE(form->View().Pushes(), pushes + 1);
     QVERIFY(ScreenShowsSurface());
+}
+
+void TestForm::directPushesSendOnlyChanges() {
+    QImage picture(40, 100, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    TShownPicture shown;
+    using Runs = std::vector<QRect>;
+    const QRect all = picture.rect();
+
+    // Nothing known yet: all of the area goes, black as it is.
+    QCOMPARE(shown.TakeChanges(picture, QRect(5, 10, 20, 30)), Runs{QRect(5, 10, 20, 30)});
+    QCOMPARE(shown.TakeChanges(picture, QRect(5, 10, 20, 30)), Runs{});
+    // Parts of an area beyond the picture are no part of it; every row of
+    // the picture still holds unknown pixels.
+    QCOMPARE(shown.TakeChanges(picture, QRect(-5, -5, 100, 200)), Runs{all});
+
+    // A face one pixel lower: its old top row and its new bottom row, only
+    // as wide as the face.
+    picture.fill(Qt::black);
+    QPainter(&picture).fillRect(QRect(10, 20, 15, 15), Qt::red);
+    shown.TakeChanges(picture, all);
+    picture.fill(Qt::black);
+    QPainter(&picture).fillRect(QRect(10, 21, 15, 15), Qt::red);
+    QCOMPARE(shown.TakeChanges(picture, QRect(0, 15, 40, 30)), Runs{QRect(10, 20, 15, 16)});
+
+    // Changes a few rows apart go in one run; far apart, in two.
+    const auto dot = [&](int x, int y, Qt::GlobalColor color) {
+        picture.setPixel(x, y, QColor(color).rgb());
+    };
+    dot(3, 50, Qt::green);
+    dot(30, 50 + TShownPicture::kRowsBridged, Qt::green);
+    dot(7, 90, Qt::green);
+    QCOMPARE(shown.TakeChanges(picture, all),
+             Runs({QRect(QPoint(3, 50), QPoint(30, 50 + TShownPicture::kRowsBridged)),
+                   QRect(7, 90, 1, 1)}));
+
+    // Someone else drew on the window: everything goes again.
+    shown.Forget();
+    QCOMPARE(shown.TakeChanges(picture, all), Runs{all});
 }
 
 void TestForm::refreshInterval_data() {
