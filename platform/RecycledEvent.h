@@ -7,6 +7,22 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define BRIXEL_SLOT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define BRIXEL_SLOT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define BRIXEL_SLOT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define BRIXEL_SLOT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#endif
+#endif
+#ifndef BRIXEL_SLOT_POISON
+#define BRIXEL_SLOT_POISON(p, n) ((void)(p), (void)(n))
+#define BRIXEL_SLOT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 // An event that Qt deletes like any other once it is delivered, but whose
 // memory comes from a few slots kept for its kind: the events posted on
 // every fall step (the worker's hand-over, the window's push) then cost no
@@ -30,7 +46,9 @@ public:
                 const std::uint32_t bit = free & (~free + 1); // the lowest free slot
                 if (used_.compare_exchange_weak(used, used | bit, std::memory_order_acquire,
                                                 std::memory_order_relaxed)) {
-                    return storage_[Index(bit)].bytes;
+                    unsigned char* slot = storage_[Index(bit)].bytes;
+                    BRIXEL_SLOT_UNPOISON(slot, SlotSize);
+                    return slot;
                 }
             }
         }
@@ -40,6 +58,9 @@ public:
     static void operator delete(void* p) {
         for (int i = 0; i < Slots; ++i) {
             if (p == storage_[i].bytes) {
+                // A use of the event after its delete is then a sanitizer's
+                // finding, as on the heap.
+                BRIXEL_SLOT_POISON(storage_[i].bytes, SlotSize);
                 used_.fetch_and(~(std::uint32_t(1) << i), std::memory_order_release);
                 return;
             }

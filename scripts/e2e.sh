@@ -70,6 +70,8 @@ start_xvfb() {
 start_xvfb
 
 export BRIXEL_REGISTRY_FILE=$work/registry.reg QT_QPA_PLATFORM=xcb
+# The program says which way its window's pixels take.
+export QT_LOGGING_RULES="brixel.present.debug=true"
 app=
 main=
 start_app() {  # starts the program and waits for its window, drawn where it stays
@@ -447,6 +449,8 @@ verdict "the game did not go on with the focus back on it" 'eventually no_banner
 # On X11 the game's pixels go straight to the window, and only those that
 # changed: over a span of play after the dialog lay on the board, nothing
 # but whole cell faces.
+verdict "the game's pixels do not go straight to its X11 window" \
+  'grep -q "pixels go straight to it" "$work/out.log"'
 for shot in 1 2 3; do
   # Not a wait for something: the span of play the screenshots sample.
   sleep 1

@@ -189,7 +189,15 @@ bool TBrixelView::PushDirect(QWindow* window, QPoint offset, const QRect& area) 
         y != std::floor(y) || !direct_->Attach(window)) {
         return false;
     }
-    direct_->Put(canvas_.Image(), area, area.topLeft() + QPoint(int(x), int(y)));
+    const QPoint at{int(x), int(y)};
+    if (at != directOffset_) {
+        // What the window holds no longer lies where it was put.
+        direct_->Forget();
+        directOffset_ = at;
+    }
+    if (!direct_->Put(canvas_.Image(), area, area.topLeft() + at)) {
+        return false;
+    }
     storeBehind_ = true;
     return true;
 }
@@ -295,6 +303,14 @@ bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
             PushPending();
             return true;
         }
+        if (event->type() == QEvent::Paint && isVisible()) {
+            // A window system may also ask for a repaint of a window that
+            // stays exposed; Qt answers it from the backing store as well.
+            RefreshStore();
+            if (direct_) {
+                direct_->Forget();
+            }
+        }
         if (event->type() == QEvent::Expose && watched_->isExposed() && isVisible()) {
             // Qt answers the expose from its backing store, without a paint
             // event: it must hold the picture as it is now.
@@ -332,6 +348,16 @@ void TBrixelView::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     DrawSurface(painter);
+}
+
+void TBrixelView::moveEvent(QMoveEvent* event) {
+    // Qt may move what its backing store holds of the view without a paint;
+    // a paint from the surface puts the picture as it is now in its place.
+    if (direct_ && storeBehind_) {
+        direct_->Forget();
+        update();
+    }
+    QWidget::moveEvent(event);
 }
 
 void TBrixelView::keyPressEvent(QKeyEvent* event) {

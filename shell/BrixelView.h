@@ -68,6 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -121,6 +122,7 @@ private:
     long pushes_ = 0;
     std::unique_ptr<TDirectPresent> direct_;
     bool storeBehind_ = false; // direct pushes went past the backing store
+    QPoint directOffset_;      // the view's place in the window, device pixels, at the last push
     // Set while the paint handler answers an expose: its copies are shown by
     // that paint, not flushed again.
     bool answeringExpose_ = false;

@@ -21,7 +21,8 @@ public:
     // Puts `area` of `image` (device pixels) at `at` in the attached
     // window's device pixels, and sends it to the display server. It may
     // leave out pixels it put there before and that have not changed since.
-    virtual void Put(const QImage& image, const QRect& area, QPoint at) = 0;
+    // False when it could not: the pixels must then go another way.
+    virtual bool Put(const QImage& image, const QRect& area, QPoint at) = 0;
     // Someone else (Qt) drew on the window: what was put before is no
     // longer known to be there.
     virtual void Forget() {}

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QWindow>
 
 #if QT_CONFIG(xcb) && defined(BRIXEL_HAVE_XCB)
@@ -17,6 +18,10 @@
 
 namespace {
 
+// QT_LOGGING_RULES="brixel.present.debug=true" says which way a window's
+// pixels take.
+Q_LOGGING_CATEGORY(lcPresent, "brixel.present", QtWarningMsg)
+
 // The request's own fields before its pixels.
 constexpr std::uint32_t kPutImageHeader = 24;
 
@@ -26,7 +31,10 @@ public:
     ~X11Present() override { Release(); }
 
     bool Attach(QWindow* window) override {
-        if (!window || !window->handle()) {
+        // A window whose widgets Qt composes on the graphics card shows its
+        // backing store whole at every flush, and pixels put beside it are
+        // undefined there.
+        if (!window || !window->handle() || window->surfaceType() != QSurface::RasterSurface) {
             return false;
         }
         const auto id = static_cast<xcb_window_t>(window->winId());
@@ -36,19 +44,22 @@ public:
             window_ = id;
             usable_ = Inspect();
             Forget();
+            qCDebug(lcPresent, "window 0x%x: %s", unsigned(window_),
+                    usable_ ? "pixels go straight to it" : "pixels go through Qt");
         }
         return usable_;
     }
 
-    void Put(const QImage& image, const QRect& area, QPoint at) override {
+    bool Put(const QImage& image, const QRect& area, QPoint at) override {
         if (!usable_ || image.depth() != 32) {
-            return;
+            return false;
         }
         const QPoint shift = at - area.topLeft();
         for (const QRect& run : shown_.TakeChanges(image, area)) {
             Send(image, run, shift);
         }
         xcb_flush(connection_);
+        return true;
     }
 
     void Forget() override { shown_.Forget(); }

@@ -602,13 +602,19 @@ void TestForm::pushesPacedByTheScreen() {
 // A window that takes pixels straight from the view, as X11's does.
 struct DirectWindow : TDirectPresent {
     QImage picture;
-    bool takes = true;
+    bool takes = true;   // the window can take pixels
+    bool accepts = true; // this push goes through
     int puts = 0;
+    int forgets = 0;
     bool Attach(QWindow*) override { return takes; }
-    void Put(const QImage& image, const QRect& area, QPoint at) override {
+    bool Put(const QImage& image, const QRect& area, QPoint at) override {
+        if (!accepts)
+            return false;
         ++puts;
         QPainter(&picture).drawImage(at, image, area);
+        return true;
     }
+    void Forget() override { ++forgets; }
 };
 
 void TestForm::directPushesAndTheBackingStore() {
@@ -640,17 +646,30 @@ void TestForm::directPushesAndTheBackingStore() {
     QCOMPARE(WindowSystem::Shown(form.get()), stored);
 
     // Qt answers an expose from its backing store: by then it holds the
-    // picture as it is now.
+    // picture as it is now, and what was put straight on the window counts
+    // as gone.
+    int forgets = direct.forgets;
     WindowSystem::SetExposed(form->windowHandle(), true);
     QVERIFY(ScreenShowsSurface());
+    QVERIFY(direct.forgets > forgets);
+    // So does a paint of Qt's own.
+    forgets = direct.forgets;
+    form->View().repaint();
+    QVERIFY(direct.forgets > forgets);
 
-    // A window that does not take them gets its pixels through Qt.
-    direct.takes = false;
-    now += std::chrono::seconds(1);
-    const long pushes = form->View().Pushes();
-    game().FallPixel();
-    QTRY_COMPARE(form->View().Pushes(), pushes + 1);
-    QVERIFY(ScreenShowsSurface());
+    // A push the window does not take, or a window that takes none, gets
+    // its pixels through Qt.
+    for (bool takes : {true, false}) {
+        direct.takes = takes;
+        direct.accepts = false;
+        now += std::chrono::seconds(1);
+        forgets = direct.forgets;
+        const long pushes = form->View().Pushes();
+        game().FallPixel();
+        QTRY_COMPARE(form->View().Pushes(), pushes + 1);
+        QVERIFY(ScreenShowsSurface());
+        QVERIFY(direct.forgets > forgets);
+    }
 }
 
 void TestForm::directPushesSendOnlyChanges() {

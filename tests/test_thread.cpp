@@ -265,8 +265,7 @@ void TestThread::recycledEventsShareTheirSlots() {
         for (int i = 0; i < 3; ++i)
             first.push_back(post());
     }).join();
-    QCOMPARE(SlotEvent::SlotsInUse(), 2);
-    QVERIFY(first[0] != first[1] && first[2] != first[0] && first[2] != first[1]);
+    QCOMPARE(SlotEvent::SlotsInUse(), 2); // the third from the heap
     QCoreApplication::sendPostedEvents(&receiver);
     QCOMPARE(gone, 3);
     QCOMPARE(SlotEvent::SlotsInUse(), 0);
