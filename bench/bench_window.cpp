@@ -103,8 +103,15 @@ using Clock = std::chrono::steady_clock;
 struct HandOverClock : QObject {
     HandOverClock() { times.reserve(100000); } // no allocation of its own while measured
     std::vector<Clock::time_point> times;
+    // The process's allocations at the first and the last hand-over: what
+    // the ticks between cost, without the bench's own setting up.
+    long firstAllocations = 0, lastAllocations = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == TThread::HandOverEventType()) {
+            if (times.empty()) {
+                firstAllocations = g_allocations;
+            }
+            lastAllocations = g_allocations;
             times.push_back(Clock::now());
         }
         return false;
@@ -241,7 +248,6 @@ int Pace(long ticks) {
         settings.level = level;
         form.NewGameClick();
         clock.times.clear();
-        const long allocations = g_allocations;
         const long trips = g_roundTrips;
         RunUntil(
             [&] {
@@ -251,12 +257,14 @@ int Pace(long ticks) {
                 return long(clock.times.size()) >= ticks + 1;
             },
             20000);
-        const long allocated = g_allocations - allocations;
+        const long allocated = clock.lastAllocations - clock.firstAllocations;
         const long tripsMade = g_roundTrips - trips;
         const long handOvers = long(clock.times.size());
         const double median = MedianInterval(clock.times);
         const int delay = form.Game().LevelDelay();
-        const double steps = double(handOvers) * std::max(1, level - 22);
+        // The allocations are those of the ticks between the first hand-over
+        // and the last.
+        const double steps = double(handOvers - 1) * std::max(1, level - 22);
         // The game stands still meanwhile: paused, its worker only polls.
         form.FormKeyDown(vk::Escape);
         const double floor = FloorPace(clock, delay, ticks);

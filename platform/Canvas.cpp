@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,35 @@
 #include <cstring>
 
 namespace {
+
+// The family to ask Qt for. Where the Windows family is missing (Arial on a
+// free desktop), its metric-compatible stand-in by name: Qt finds a missing
+// family through fontconfig's sorted list of every fallback, which costs
+// start-up about as much as drawing the whole first frame, and ends at the
+// same stand-in.
+QString FamilyFor(const std::string& name) {
+    static const struct {
+        const char* windows;
+        const char* standIn;
+    } standIns[] = {
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+    };
+    const QString family = QString::fromStdString(name);
+    for (const auto& pair : standIns) {
+        if (family.compare(QLatin1String(pair.windows), Qt::CaseInsensitive) == 0) {
+            const QStringList installed = QFontDatabase::families();
+            const QString standIn = QLatin1String(pair.standIn);
+            if (!installed.contains(family, Qt::CaseInsensitive) &&
+                installed.contains(standIn, Qt::CaseInsensitive)) {
+                return standIn;
+            }
+            break;
+        }
+    }
+    return family;
+}
 
 QRgb ToQRgb(TColor c) {
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -314,7 +344,7 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
 
 const QFont& TCanvas::CurrentFont() const {
     if (!font_ || !SameFont(Font, fontBuiltFrom_)) {
-        auto font = std::make_unique<QFont>(QString::fromStdString(Font.Name));
+        auto font = std::make_unique<QFont>(FamilyFor(Font.Name));
         font->setPixelSize(PointsToPixels(Font.Size, kDesignQuarters));
         font->setBold(Font.Style & fsBold);
         font_ = std::move(font);
