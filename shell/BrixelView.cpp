@@ -336,8 +336,9 @@ bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TBrixelView::paintEvent(QPaintEvent*) {
-    // Only an expose by the system comes here: the game's own copies go to
-    // the screen through PushPending. Qt clips the painter to the exposed part.
+    // Only an expose by the system (or a move of the view) comes here: the
+    // game's own copies go to the screen through PushPending. Qt clips the
+    // painter to the exposed part.
     const QScopedValueRollback guard(answeringExpose_, true);
     if (direct_) {
         direct_->Forget(); // what this paint shows replaces what was put directly
