@@ -304,6 +304,21 @@ faces_only() {  # file, width, height: whether only whole faces show
   done
 }
 
+faces_over_play() {  # name, screenshots, seconds between, where: the board over a span of play
+  local shot
+  for shot in $(seq "$2"); do
+    # Not a wait for something: the span of play the screenshots sample.
+    sleep "$3"
+    import -window root -crop "160x320+$((left + 1))+$((top + 1))" "$work/$1-$shot.png"
+    if faces_only "$work/$1-$shot.png" 160 320; then
+      pass
+    else
+      cp "$work/$1-$shot.png" "${BRIXEL_E2E_STALE:-$work}/$1-stale-$shot.png" 2>/dev/null || true
+      fail "stale pixels on the board $4 (screenshot $shot)"
+    fi
+  done
+}
+
 # ---- a window manager ----
 echo "e2e: openbox"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -451,17 +466,7 @@ verdict "the game did not go on with the focus back on it" 'eventually no_banner
 # but whole cell faces.
 verdict "the game's pixels do not go straight to its X11 window" \
   'grep -q "pixels go straight to it" "$work/out.log"'
-for shot in 1 2 3; do
-  # Not a wait for something: the span of play the screenshots sample.
-  sleep 1
-  import -window root -crop "160x320+$((left + 1))+$((top + 1))" "$work/x11-$shot.png"
-  if faces_only "$work/x11-$shot.png" 160 320; then
-    pass
-  else
-    cp "$work/x11-$shot.png" "${BRIXEL_E2E_STALE:-$work}/x11-stale-$shot.png" 2>/dev/null || true
-    fail "stale pixels on the board on X11 (screenshot $shot)"
-  fi
-done
+faces_over_play x11 3 1 "on X11"
 kill "$other_pid" 2>/dev/null || true
 stop_app
 
@@ -581,17 +586,7 @@ xdotool key Down Return
 # The pointer off the window; the window keeps the keyboard focus.
 xdotool mousemove 630 470
 verdict "no game started on weston's desktop" 'eventually next_filled'
-for shot in 1 2 3 4 5; do
-  # Not a wait for something: the span of play the screenshots sample.
-  sleep 2
-  import -window root -crop "160x320+$((left + 1))+$((top + 1))" "$work/desktop-$shot.png"
-  if faces_only "$work/desktop-$shot.png" 160 320; then
-    pass
-  else
-    cp "$work/desktop-$shot.png" "${BRIXEL_E2E_STALE:-$work}/stale-$shot.png" 2>/dev/null || true
-    fail "stale pixels on the board under weston's desktop shell (screenshot $shot)"
-  fi
-done
+faces_over_play desktop 5 2 "under weston's desktop shell"
 
 echo "e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

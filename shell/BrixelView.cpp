@@ -203,6 +203,10 @@ bool TBrixelView::PushDirect(QWindow* window, QPoint offset, const QRect& area) 
 }
 
 void TBrixelView::RefreshStore() {
+    // What Qt then shows replaces what was put straight on the window.
+    if (direct_) {
+        direct_->Forget();
+    }
     QBackingStore* store = backingStore();
     if (!storeBehind_ || !store || store->size().isEmpty()) {
         return; // nothing behind, or Qt paints the whole window anyway
@@ -307,17 +311,11 @@ bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
             // A window system may also ask for a repaint of a window that
             // stays exposed; Qt answers it from the backing store as well.
             RefreshStore();
-            if (direct_) {
-                direct_->Forget();
-            }
         }
         if (event->type() == QEvent::Expose && watched_->isExposed() && isVisible()) {
             // Qt answers the expose from its backing store, without a paint
             // event: it must hold the picture as it is now.
             RefreshStore();
-            if (direct_) {
-                direct_->Forget();
-            }
             // Once Qt has brought back what its backing store holds, the
             // whole picture as it is now: what changed while the window was
             // not exposed never reached that store, and a compositor that

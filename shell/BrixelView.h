@@ -107,7 +107,8 @@ private:
     // is: at the window's scale, the view on a whole device pixel.
     bool PushDirect(QWindow* window, QPoint offset, const QRect& area);
     // Copies the whole surface into the backing store, after direct pushes
-    // left it behind, so that what Qt shows from it is the picture now.
+    // left it behind, so that what Qt shows from it is the picture now; the
+    // direct way forgets what it put.
     void RefreshStore();
 
     WindowCanvas canvas_;
