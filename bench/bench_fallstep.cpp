@@ -6,6 +6,7 @@
 #include "BrixelGame.h"
 #include "BrixelThread.h"
 #include "CustomForm.h"
+#include "QtPlatform.h"
 #include "SettingsSource.h"
 
 #include <QElapsedTimer>
@@ -67,6 +68,7 @@ void operator delete(void* p, std::size_t) noexcept {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    InstallQtPlatform();
     const long steps = argc > 1 ? std::atol(argv[1]) : 2000000;
 
     Window window;

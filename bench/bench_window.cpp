@@ -26,6 +26,7 @@
 
 #include "Application.h"
 #include "BrixelFormUnit.h"
+#include "QtGuiThread.h"
 #include "StoredSettings.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ struct HandOverClock : QObject {
     // the ticks between cost, without the bench's own setting up.
     long firstAllocations = 0, lastAllocations = 0;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == TThread::HandOverEventType()) {
+        if (event->type() == TQtGuiThread::EventType()) {
             if (times.empty()) {
                 firstAllocations = g_allocations;
             }
@@ -266,7 +267,7 @@ int Pace(long ticks) {
         // and the last.
         const double steps = double(handOvers - 1) * std::max(1, level - 22);
         // The game stands still meanwhile: paused, its worker only polls.
-        form.FormKeyDown(vk::Escape);
+        form.Control().FormKeyDown(vk::Escape);
         const double floor = FloorPace(clock, delay, ticks);
         std::printf("%-6d %9d %14.3f %9.3f %11.3f %15.1f %17.2f %17.2f\n", level, delay, median,
                     median / delay, floor / delay, 100.0 * (median - floor) / delay,
@@ -299,7 +300,7 @@ int Idle(int seconds) {
     for (const char* state : {"idle", "paused"}) {
         if (std::strcmp(state, "paused") == 0) {
             form.NewGameClick();
-            form.FormKeyDown(vk::Escape);
+            form.Control().FormKeyDown(vk::Escape);
         }
         TurnEventLoop(200);
         const Usage before = ProcessUsage();
@@ -376,7 +377,7 @@ int Presents(int seconds, const std::vector<int>& levels) {
     }
     // What the server spends anyway, with the window up and nothing moving.
     form.NewGameClick();
-    form.FormKeyDown(vk::Escape);
+    form.Control().FormKeyDown(vk::Escape);
     RunFor(form, 300);
     const double cpu = ServerCpuSeconds();
     const auto start = Clock::now();

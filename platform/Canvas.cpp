@@ -1,13 +1,7 @@
 #include "Canvas.h"
 
-#include <QFont>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-#include <QString>
-
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -15,73 +9,29 @@
 
 namespace {
 
-// The family to ask Qt for. Where the Windows family is missing (Arial on a
-// free desktop), its metric-compatible stand-in by name: Qt finds a missing
-// family through fontconfig's sorted list of every fallback, which costs
-// start-up about as much as drawing the whole first frame, and ends at the
-// same stand-in.
-QString FamilyFor(const std::string& name) {
-    static const struct {
-        const char* windows;
-        const char* standIn;
-    } standIns[] = {
-        {"Arial", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
-    };
-    const QString family = QString::fromStdString(name);
-    for (const auto& pair : standIns) {
-        if (family.compare(QLatin1String(pair.windows), Qt::CaseInsensitive) == 0) {
-            const QStringList installed = QFontDatabase::families();
-            const QString standIn = QLatin1String(pair.standIn);
-            if (!installed.contains(family, Qt::CaseInsensitive) &&
-                installed.contains(standIn, Qt::CaseInsensitive)) {
-                return standIn;
-            }
-            break;
-        }
-    }
-    return family;
+std::uint32_t ToPixel(TColor c) {
+    return 0xFF000000u | std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 |
+           std::uint32_t(GetBValue(c));
 }
 
-QRgb ToQRgb(TColor c) {
-    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+TColor FromPixel(std::uint32_t p) {
+    return RGB(int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF));
 }
-
-TColor FromQRgb(QRgb p) {
-    return RGB(qRed(p), qGreen(p), qBlue(p));
-}
-
-bool SameFont(const TFont& a, const TFont& b) {
-    return a.Name == b.Name && a.Size == b.Size && a.Style == b.Style;
-}
-
-// Points to pixels at 96 dpi, rounded to the nearest pixel (10 points are
-// 13 pixels), then to the given scale: the design's size times the scale, so
-// that text drawn at a scale fills the same part of the layout as at 1x (26
-// pixels at 2x, not the 27 that 10 points would be).
-int PointsToPixels(int points, int quarters) {
-    const long long design =
-        std::max(1LL, (std::abs(static_cast<long long>(points)) * 96 + 36) / 72);
-    return int(std::clamp<long long>((design * quarters + 2) / 4, 1, 1 << 20));
-}
-
-constexpr int kDotsPerMeter96Dpi = 3780;
 
 // Writes four pixels at once.
-inline void PutQuad(QRgb* p, const QRgb (&quad)[4]) {
+inline void PutQuad(std::uint32_t* p, const std::uint32_t (&quad)[4]) {
     std::memcpy(p, quad, sizeof quad);
 }
 
 // One row of pixels. A fall step's rows are short (a face's is 15 pixels):
 // four pixels a move, the moves overlapping where the width is not a
 // multiple of four, costs less than a general fill finding its way.
-inline void FillRow(QRgb* row, int width, QRgb value) {
+inline void FillRow(std::uint32_t* row, int width, std::uint32_t value) {
     if (width < 4) {
         std::fill_n(row, width, value);
         return;
     }
-    const QRgb quad[4] = {value, value, value, value};
+    const std::uint32_t quad[4] = {value, value, value, value};
     for (int x = 0; x < width - 4; x += 4) {
         PutQuad(row + x, quad);
     }
@@ -92,12 +42,14 @@ inline void FillRow(QRgb* row, int width, QRgb value) {
 // for which memcpy's dispatch costs more than the pixels: rows of up to 32
 // pixels move four pixels at a time, the moves overlapping where the width is
 // not a multiple of four; wider rows, as in a whole-frame copy, go to memcpy.
-void CopyRows(QRgb* to, qsizetype toStride, const QRgb* from, qsizetype fromStride, int width,
-              int rows) {
-    const auto move = [](QRgb* t, const QRgb* f) { std::memcpy(t, f, 4 * sizeof(QRgb)); };
+void CopyRows(std::uint32_t* to, std::ptrdiff_t toStride, const std::uint32_t* from,
+              std::ptrdiff_t fromStride, int width, int rows) {
+    const auto move = [](std::uint32_t* t, const std::uint32_t* f) {
+        std::memcpy(t, f, 4 * sizeof(std::uint32_t));
+    };
     if (width < 8 || width > 32) {
         for (int i = 0; i < rows; ++i, to += toStride, from += fromStride) {
-            std::memcpy(to, from, std::size_t(width) * sizeof(QRgb));
+            std::memcpy(to, from, std::size_t(width) * sizeof(std::uint32_t));
         }
     } else if (width <= 16) {
         for (int i = 0; i < rows; ++i, to += toStride, from += fromStride) {
@@ -126,6 +78,12 @@ int QuartersFor(double devicePixelRatio) {
     return int(std::clamp(quarters, double(kDesignQuarters), double(kMaxQuarters)));
 }
 
+int FontPixelSize(int points, int quarters) {
+    const long long design =
+        std::max(1LL, (std::abs(static_cast<long long>(points)) * 96 + 36) / 72);
+    return int(std::clamp<long long>((design * quarters + 2) / 4, 1, 1 << 20));
+}
+
 TCanvas::TCanvas() = default;
 
 TCanvas::~TCanvas() = default;
@@ -133,29 +91,32 @@ TCanvas::~TCanvas() = default;
 void TCanvas::SetSize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    MakeImage();
+    MakePixels();
 }
 
 void TCanvas::SetQuarters(int quarters) {
     quarters_ = std::clamp(quarters, kDesignQuarters, kMaxQuarters);
-    MakeImage();
+    MakePixels();
 }
 
-void TCanvas::MakeImage() {
-    // Rounded up, so that the image covers every device pixel of a window of
+void TCanvas::MakePixels() {
+    // Rounded up, so that the pixels cover every device pixel of a window of
     // the design's size at this scale; the last part-pixel stays white.
     const auto deviceSize = [this](int size) {
-        return int((static_cast<long long>(size) * quarters_ + 3) >> 2);
+        return (static_cast<long long>(size) * quarters_ + 3) >> 2;
     };
-    image_ = QImage(deviceSize(width_), deviceSize(height_), QImage::Format_RGB32);
-    // 96 dpi, so that text painted on it has the same size whether or not a
-    // GUI application exists.
-    image_.setDotsPerMeterX(kDotsPerMeter96Dpi);
-    image_.setDotsPerMeterY(kDotsPerMeter96Dpi);
-    image_.fill(Qt::white);
-    bits_ = image_.isNull() ? nullptr : reinterpret_cast<QRgb*>(image_.bits());
-    stride_ = image_.isNull() ? 0 : image_.bytesPerLine() / qsizetype(sizeof(QRgb));
-    imageRect_ = image_.isNull() ? TRect{} : Rect(0, 0, image_.width(), image_.height());
+    long long width = deviceSize(width_), height = deviceSize(height_);
+    // Beyond 2 GiB there are no pixels, and drawing does nothing, as an
+    // image of the original framework that cannot be made.
+    constexpr long long kMaxBytes = 0x7FFFFFFF;
+    if (width == 0 || height == 0 || width * height > kMaxBytes / 4) {
+        width = height = 0;
+    }
+    pixels_.assign(std::size_t(width * height), ToPixel(clWhite));
+    pixels_.shrink_to_fit();
+    bits_ = pixels_.empty() ? nullptr : pixels_.data();
+    stride_ = std::ptrdiff_t(width);
+    deviceRect_ = Rect(0, 0, int(width), int(height));
 }
 
 void TCanvas::Changed(const TRect&) {}
@@ -163,8 +124,8 @@ void TCanvas::Changed(const TRect&) {}
 TRect TCanvas::Clipped(long long left, long long top, long long right, long long bottom) const {
     left = std::max(left, 0LL);
     top = std::max(top, 0LL);
-    right = std::min(right, static_cast<long long>(imageRect_.Right));
-    bottom = std::min(bottom, static_cast<long long>(imageRect_.Bottom));
+    right = std::min(right, static_cast<long long>(deviceRect_.Right));
+    bottom = std::min(bottom, static_cast<long long>(deviceRect_.Bottom));
     if (left >= right || top >= bottom) {
         return {};
     }
@@ -172,15 +133,15 @@ TRect TCanvas::Clipped(long long left, long long top, long long right, long long
 }
 
 void TCanvas::Fill(const TRect& r, TColor color) {
-    const QRgb value = ToQRgb(color);
+    const std::uint32_t value = ToPixel(color);
     const int width = r.Right - r.Left;
-    const qsizetype stride = stride_;
-    QRgb* row = Row(r.Top) + r.Left;
-    QRgb* const end = Row(r.Bottom) + r.Left;
+    const std::ptrdiff_t stride = stride_;
+    std::uint32_t* row = Row(r.Top) + r.Left;
+    std::uint32_t* const end = Row(r.Bottom) + r.Left;
     // As in FillRow, but with the moves for the width chosen once per call
     // rather than found again on every row.
-    const QRgb quad[4] = {value, value, value, value};
-    const auto put = [&quad](QRgb* p) { PutQuad(p, quad); };
+    const std::uint32_t quad[4] = {value, value, value, value};
+    const auto put = [&quad](std::uint32_t* p) { PutQuad(p, quad); };
     if (width == 1) {
         for (; row != end; row += stride) {
             *row = value;
@@ -278,13 +239,14 @@ void TCanvas::LineTo(int x, int y) {
     if (IsRectEmpty(span)) {
         return;
     }
-    const QRgb value = ToQRgb(Pen.Color);
-    QRgb* p = Row(span.Top) + span.Left;
+    const std::uint32_t value = ToPixel(Pen.Color);
+    std::uint32_t* p = Row(span.Top) + span.Left;
     if (span.Bottom - span.Top == 1) {
         FillRow(p, span.Right - span.Left, value);
     } else if (span.Right - span.Left == 1) {
-        const qsizetype stride = stride_;
-        for (QRgb* const end = p + (span.Bottom - span.Top) * stride; p != end; p += stride) {
+        const std::ptrdiff_t stride = stride_;
+        for (std::uint32_t* const end = p + (span.Bottom - span.Top) * stride; p != end;
+             p += stride) {
             *p = value;
         }
     } else {
@@ -342,37 +304,14 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
     Changed(span);
 }
 
-const QFont& TCanvas::CurrentFont() const {
-    if (!font_ || !SameFont(Font, fontBuiltFrom_)) {
-        auto font = std::make_unique<QFont>(FamilyFor(Font.Name));
-        font->setPixelSize(PointsToPixels(Font.Size, kDesignQuarters));
-        font->setBold(Font.Style & fsBold);
-        font_ = std::move(font);
-        fontBuiltFrom_ = Font;
-        deviceFont_.reset();
-    }
-    return *font_;
-}
-
-const QFont& TCanvas::DeviceFont() const {
-    const QFont& font = CurrentFont();
-    if (quarters_ == kDesignQuarters) {
-        return font;
-    }
-    if (!deviceFont_ || deviceFontQuarters_ != quarters_) {
-        deviceFont_ = std::make_unique<QFont>(font);
-        deviceFont_->setPixelSize(PointsToPixels(Font.Size, quarters_));
-        deviceFontQuarters_ = quarters_;
-    }
-    return *deviceFont_;
-}
-
 int TCanvas::TextWidth(const std::string& text) const {
-    return QFontMetrics(CurrentFont()).horizontalAdvance(QString::fromStdString(text));
+    TFontEngine* engine = TFontEngine::Installed();
+    return engine ? engine->TextWidth(Font, text) : 0;
 }
 
 int TCanvas::TextHeight(const std::string&) const {
-    return QFontMetrics(CurrentFont()).height();
+    TFontEngine* engine = TFontEngine::Installed();
+    return engine ? engine->LineHeight(Font) : 0;
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
@@ -382,31 +321,19 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     // The text cell is measured at the design's size, so that the layout
     // built on it is the same at every scale; the letters are drawn by the
     // font engine at the device's size, not enlarged from the design's.
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics metrics(CurrentFont());
+    TFontEngine* engine = TFontEngine::Installed();
     const long long left = Device(x), top = Device(y);
-    const TRect cell =
-        Clipped(left, top, Device(x + static_cast<long long>(metrics.horizontalAdvance(s))),
-                Device(y + static_cast<long long>(metrics.height())));
+    const TRect cell = Clipped(left, top, Device(x + static_cast<long long>(TextWidth(text))),
+                               Device(y + static_cast<long long>(TextHeight(text))));
     if (Brush.Style == bsSolid && !IsRectEmpty(cell)) {
         Fill(cell, Brush.Color);
     }
-    {
-        // The painter works on the canvas's pixels through an image that does
-        // not own them: on image_ itself it would copy them away from bits_
-        // if anyone held a copy of Image().
-        QImage pixels(reinterpret_cast<uchar*>(bits_), image_.width(), image_.height(),
-                      image_.bytesPerLine(), image_.format());
-        pixels.setDotsPerMeterX(kDotsPerMeter96Dpi);
-        pixels.setDotsPerMeterY(kDotsPerMeter96Dpi);
-        const QFont& font = DeviceFont();
-        QPainter painter(&pixels);
-        painter.setFont(font);
-        painter.setPen(QColor(ToQRgb(Font.Color)));
+    if (engine) {
         const auto toInt = [](long long v) {
             return int(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
         };
-        painter.drawText(toInt(left), toInt(top + QFontMetrics(font).ascent()), s);
+        engine->DrawText(TPixelView{bits_, deviceRect_.Right, deviceRect_.Bottom, stride_},
+                         toInt(left), toInt(top), quarters_, Font, text);
     }
     if (!IsRectEmpty(cell)) {
         Changed(cell);
@@ -461,7 +388,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
         for (int i = 0; i < dst.Height(); ++i) {
             const int row = upwards ? dst.Height() - 1 - i : i;
             std::memmove(Row(dst.Top + row) + dst.Left, source.Row(src.Top + row) + src.Left,
-                         std::size_t(columns) * sizeof(QRgb));
+                         std::size_t(columns) * sizeof(std::uint32_t));
         }
     } else {
         CopyRows(Row(dst.Top) + dst.Left, stride_, source.Row(src.Top) + src.Left, source.stride_,
@@ -470,26 +397,27 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     Changed(dst);
 }
 
-QImage TCanvas::Picture() const {
-    if (!bits_) {
-        return {};
-    }
-    // Made over the pixels, not copied from image_: giving a shared copy its
-    // own scale would copy every pixel.
-    QImage picture(reinterpret_cast<uchar*>(bits_), image_.width(), image_.height(),
-                   image_.bytesPerLine(), image_.format());
-    picture.setDevicePixelRatio(quarters_ / double(kDesignQuarters));
-    return picture;
-}
-
 TColor TCanvas::Pixel(int x, int y) const {
     const long long dx = Device(x), dy = Device(y);
-    if (dx < 0 || dy < 0 || dx >= imageRect_.Right || dy >= imageRect_.Bottom) {
+    if (dx < 0 || dy < 0 || dx >= deviceRect_.Right || dy >= deviceRect_.Bottom) {
         return clBlack;
     }
-    return FromQRgb(Row(int(dy))[dx]);
+    return FromPixel(Row(int(dy))[dx]);
 }
 
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() = default;
+
+namespace {
+// Installed once by the toolkit's half of our platform layer.
+std::atomic<TFontEngine*> installedFontEngine{nullptr};
+} // namespace
+
+TFontEngine* TFontEngine::Installed() {
+    return installedFontEngine.load(std::memory_order_acquire);
+}
+
+void TFontEngine::Install(TFontEngine* engine) {
+    installedFontEngine.store(engine, std::memory_order_release);
+}

@@ -1,24 +1,20 @@
 #pragma once
 
+#include "Font.h"
+#include "FontEngine.h"
 #include "Types.h"
 
-#include <QImage>
-
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
-class QFont;
 class TBitmap;
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
-// The game's pen is always solid; the style is kept because its painting
-// sets it, as the code it follows does.
+// The pen is always solid; the style is kept because the drawing code that
+// follows the original framework sets it.
 enum TPenStyle : std::uint8_t { psSolid };
-
-// Bold is the one style the game uses.
-enum TFontStyle : std::uint8_t { fsBold = 1 };
-using TFontStyles = std::uint8_t; // a set of TFontStyle bits
 
 struct TBrush {
     TColor Color = clWhite;
@@ -30,32 +26,16 @@ struct TPen {
     TPenStyle Style = psSolid; // always one pixel wide
 };
 
-struct TFont {
-    std::string Name = "Arial";
-    int Size = 8; // points at 96 dpi
-    TFontStyles Style = 0;
-    TColor Color = clBlack;
-};
-
-// The scale of a canvas is kept in quarters: device pixels per four of the
-// design's. Whole quarters map the design's 16-pixel cell pitch to whole
-// device pixels, so every cell comes out the same. 4 is the design's own size.
-constexpr int kDesignQuarters = 4;
-constexpr int kMaxQuarters = 32;
-// The quarters for a device pixel ratio: the nearest quarter, at least 1x and
-// at most 8x; a ratio that is not a number or not positive counts as 1x.
-int QuartersFor(double devicePixelRatio);
-
-// Drawing on a 32-bit image that the canvas owns. Coordinates are the
-// design's pixels; the image holds device pixels, Quarters() / 4 per design
+// Drawing on 32-bit pixels that the canvas owns. Coordinates are the
+// design's pixels; the pixels are device pixels, Quarters() / 4 per design
 // pixel. Each edge of a rectangle maps to device pixels on its own (rounded
 // down), so neighbouring rectangles tile; a one-pixel line of the design is
 // Quarters() / 4 device pixels wide everywhere, at the start of its pixel
 // (a rectangle's right and bottom edges at the end of theirs, inside the
-// rectangle); text is drawn by the font engine at the device size. Fills,
-// outlines, lines and copies write pixels directly, without antialiasing,
-// clipped to the image; only text goes through QPainter. Brush, Pen and Font
-// keep their settings from one call to the next.
+// rectangle); text is drawn by the installed font engine at the device size.
+// Fills, outlines, lines and copies write pixels directly, without
+// antialiasing, clipped to the pixels. Brush, Pen and Font keep their
+// settings from one call to the next.
 class TCanvas {
 public:
     TCanvas();
@@ -67,7 +47,7 @@ public:
     TPen Pen;
     TFont Font;
 
-    // A newly sized or scaled image is all white.
+    // Newly sized or scaled pixels are all white.
     void SetSize(int width, int height);
     void SetQuarters(int quarters); // kept within 1x to 8x
     int Width() const { return width_; }
@@ -89,57 +69,44 @@ public:
     void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
 
     // The device pixel where the design's pixel (x, y) starts; clBlack
-    // outside the image.
+    // outside the pixels.
     TColor Pixel(int x, int y) const;
-    // The device pixels, for showing the picture. A copy of it shares them
-    // and sees what the canvas draws next: take QImage::copy() to keep a
-    // picture.
-    const QImage& Image() const { return image_; }
-    // The same pixels as an image that knows its scale, for a painter that
-    // draws in the design's coordinates. It shares the pixels: use it before
+    // The device pixels, for showing the picture: rows top to bottom,
+    // Stride() pixels apart, each 0xFFRRGGBB. They stay where they are until
     // the next SetSize or SetQuarters.
-    QImage Picture() const;
+    const std::uint32_t* Bits() const { return bits_; }
+    int DeviceWidth() const { return deviceRect_.Right; }
+    int DeviceHeight() const { return deviceRect_.Bottom; }
+    std::ptrdiff_t Stride() const { return stride_; }
+    TRect DeviceRect() const { return deviceRect_; }
 
 protected:
-    // Told the part of the image, in device pixels, that a drawing call may
+    // Told the part of the pixels, in device pixels, that a drawing call may
     // have changed. The window's canvas uses it to bring that part to the
     // screen.
     virtual void Changed(const TRect& area);
 
 private:
-    void MakeImage();
-    const TRect& ImageRect() const { return imageRect_; }
-    QRgb* Row(int y) const { return bits_ + y * stride_; }
+    void MakePixels();
+    std::uint32_t* Row(int y) const { return bits_ + y * stride_; }
     // Where the design's coordinate v falls in device pixels, rounded down.
     long long Device(long long v) const { return (v * quarters_) >> 2; }
     int LineWidth() const { return quarters_ >> 2; }
-    // A rectangle of device pixels cut to the image; empty when outside.
+    // A rectangle of device pixels cut to the pixels; empty when outside.
     TRect Clipped(long long left, long long top, long long right, long long bottom) const;
     void Fill(const TRect& r, TColor color);     // r in device pixels, already clipped
     void SlantedLine(TPoint from, int x, int y); // neither a row nor a column
-    // The font at the design's size, for measuring, and at the device's, for
-    // drawing; the same font at 1x. Built on first use after Font changed,
-    // measuring included, hence the mutable caches below.
-    const QFont& CurrentFont() const;
-    const QFont& DeviceFont() const;
 
-    QImage image_;
-    // The pixels, taken once when the image is made: QImage::bits() checks
-    // for sharing on every call, which the fall step's many small fills and
-    // lines would pay again and again. Nothing of ours detaches image_
-    // afterwards (text goes through an image over these same pixels), so
-    // they stay image_'s.
-    QRgb* bits_ = nullptr;
-    qsizetype stride_ = 0; // in pixels
-    TRect imageRect_;      // the image's own pixels, for clipping
-    int width_ = 0;        // in the design's pixels
+    std::vector<std::uint32_t> pixels_;
+    // The pixels' first word: the fall step's many small fills and lines
+    // start from it.
+    std::uint32_t* bits_ = nullptr;
+    std::ptrdiff_t stride_ = 0; // in pixels
+    TRect deviceRect_;          // the pixels themselves, for clipping
+    int width_ = 0;             // in the design's pixels
     int height_ = 0;
     int quarters_ = kDesignQuarters;
     TPoint penPos_;
-    mutable std::unique_ptr<QFont> font_; // built from Font when it changes
-    mutable TFont fontBuiltFrom_;
-    mutable std::unique_ptr<QFont> deviceFont_; // built from font_ at quarters_
-    mutable int deviceFontQuarters_ = 0;
 };
 
 // A bitmap with its own canvas. Newly sized, it is all white.

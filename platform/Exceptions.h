@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-// Root of the errors the game's own code raises; what the default exception
+// Root of the errors our own code raises; what the default exception
 // box shows is Message().
 class Exception : public std::runtime_error {
 public:

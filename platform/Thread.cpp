@@ -1,68 +1,30 @@
 #include "Thread.h"
 
-#include "RecycledEvent.h"
-
-#include <QCoreApplication>
-#include <QThread>
+#include "GuiThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
 
-// The posted hand-over's way into the handle.
-struct THandOverAccess {
-    static void Run(TThreadHandle& handle, std::uint64_t number) { handle.RunCall(number); }
-};
-
 namespace {
+std::atomic<TGuiThread*> installedGuiThread{nullptr};
+} // namespace
 
-// A hand-over on its way to the GUI thread. Posted on every fall step, so it
-// lives in recycled memory: the hand-over allocates nothing.
-class HandOverEvent : public TRecycledEvent<HandOverEvent> {
-public:
-    static QEvent::Type Kind() {
-        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return kind;
-    }
-    HandOverEvent(std::shared_ptr<TThreadHandle> handle, std::uint64_t number)
-        : TRecycledEvent(Kind()), handle_(std::move(handle)), number_(number) {}
-    void Run() const { THandOverAccess::Run(*handle_, number_); }
-
-private:
-    std::shared_ptr<TThreadHandle> handle_;
-    std::uint64_t number_;
-};
-
-// Takes the hand-overs in the application's thread. One for the program's
-// life: hand-overs may still be on their way when a thread object is gone.
-class HandOverReceiver : public QObject {
-public:
-    bool event(QEvent* event) override {
-        if (event->type() == HandOverEvent::Kind()) {
-            static_cast<HandOverEvent*>(event)->Run();
-            return true;
-        }
-        return QObject::event(event);
-    }
-};
-
-QObject* Receiver(QCoreApplication* app) {
-    static std::mutex mutex;
-    static HandOverReceiver* receiver = nullptr;
-    std::lock_guard lock(mutex);
-    if (!receiver) {
-        // Made by whichever thread hands over first, and given to the
-        // application's thread at once, which is the thread that runs them.
-        receiver = new HandOverReceiver;
-        receiver->moveToThread(app->thread());
-    }
-    return receiver;
+TGuiThread* TGuiThread::Installed() {
+    return installedGuiThread.load(std::memory_order_acquire);
 }
 
-} // namespace
+void TGuiThread::Install(TGuiThread* thread) {
+    installedGuiThread.store(thread, std::memory_order_release);
+}
+
+void TGuiThread::Run(TThreadHandle& handle, std::uint64_t call) {
+    handle.RunCall(call);
+}
 
 void TThreadHandle::Terminate() {
     std::lock_guard lock(mutex_);
@@ -129,8 +91,8 @@ bool TThreadHandle::SleepFor(int milliseconds) {
 }
 
 bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
+    TGuiThread* gui = TGuiThread::Installed();
+    if (!gui) {
         return false;
     }
     std::uint64_t number;
@@ -144,10 +106,16 @@ bool TThreadHandle::RunOnGuiThread(const std::function<void()>& method) {
         // until the call has run or was cancelled.
         call_ = Call{&method, number, Call::Waiting};
     }
-    // A posted event, not a blocking queued connection: the GUI thread may
-    // be the one waiting for this thread at shutdown, and Terminate must be
-    // able to release us.
-    QCoreApplication::postEvent(Receiver(app), new HandOverEvent(shared_from_this(), number));
+    // Posted, never a blocking call into the GUI thread: that thread may be
+    // the one waiting for this one at shutdown, and Terminate must be able
+    // to release us.
+    if (!gui->Post(shared_from_this(), number)) {
+        std::lock_guard lock(mutex_);
+        if (call_.number == number && call_.state == Call::Waiting) {
+            call_.state = Call::Cancelled;
+        }
+        return false;
+    }
     std::unique_lock lock(mutex_);
     waiting_ = Wait::HandOver;
     wake_.wait(lock,
@@ -181,10 +149,6 @@ void TThreadHandle::RunCall(std::uint64_t number) {
     (*method)();
 }
 
-int TThread::HandOverEventType() {
-    return HandOverEvent::Kind();
-}
-
 TThread::TThread(bool createSuspended) : CreateSuspended(createSuspended) {}
 
 TThread::~TThread() {
@@ -210,9 +174,8 @@ void TThread::Start() {
 void TThread::Run() {
 #ifdef __linux__
     // The kernel may let a sleep run up to the thread's timer slack late, 50
-    // microseconds by default: 5 % of the game's 1 ms pace at the highest
-    // levels. One microsecond keeps sleeps to their length without giving up
-    // the kernel's coalescing of timers altogether.
+    // microseconds by default: 5 % of a 1 ms pace. One microsecond keeps sleeps to their length
+    // without giving up the kernel's coalescing of timers altogether.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 #endif
     try {
@@ -236,8 +199,7 @@ void TThread::Run() {
 }
 
 void TThread::Synchronize(const std::function<void()>& method) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
+    if (const TGuiThread* gui = TGuiThread::Installed(); gui && gui->IsCurrent()) {
         method();
         return;
     }

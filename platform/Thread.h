@@ -31,7 +31,7 @@ public:
 
 private:
     friend class TThread;
-    friend struct THandOverAccess;
+    friend class TGuiThread; // runs the posted calls
     // The one hand-over a worker can have under way; each gets a new number
     // so that a posted call that was cancelled never runs a later one.
     struct Call {
@@ -57,9 +57,9 @@ private:
     Call call_;
 };
 
-// A worker thread with the platform's shape: Execute is the body, it runs
-// until Terminate is asked for, and Synchronize hands a method to the GUI
-// thread and waits until it has run there.
+// A worker thread in the original framework's shape: Execute is the body, it
+// runs until Terminate is asked for, and Synchronize hands a method to the GUI
+// thread (the installed TGuiThread) and waits until it has run there.
 class TThread {
 public:
     explicit TThread(bool createSuspended);
@@ -71,9 +71,6 @@ public:
     void Terminate() { handle_->Terminate(); }
     bool Terminated() const { return handle_->Terminated(); }
     std::shared_ptr<TThreadHandle> Handle() const { return handle_; }
-    // The type of the event that carries a hand-over to the GUI thread, for
-    // whoever times the hand-overs (the bench).
-    static int HandOverEventType();
 
     // When set, the object deletes itself once Execute has returned; nobody
     // else may delete it then, and only the handle stays usable.

@@ -18,7 +18,7 @@ set -euo pipefail
 declare -A groups=(
   [build]="build-essential cmake ninja-build pkg-config git
            qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev
-           fonts-liberation2|fonts-liberation fonts-comic-neue fontconfig"
+           fonts-liberation2|fonts-liberation fonts-comic-neue fontconfig doctest-dev"
   [test]="clang-format xvfb xauth xdotool imagemagick x11-utils
           openbox wmctrl weston libfaketime desktop-file-utils appstream"
   [windows]="g++-mingw-w64-x86-64-win32 wine64|wine"

@@ -3,6 +3,7 @@
 #include "BrixelIcon.h"
 #include "Exceptions.h"
 #include "FormLayout.h"
+#include "QtPlatform.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -26,6 +27,7 @@ int& BeforeWindowSystem(int& argc) {
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeWindowSystem(argc), argv) {
+    InstallQtPlatform();
     // One icon for the whole application, as on the original platform: every
     // window without one of its own, dialogs and the exception box included,
     // shows it.

@@ -1,5 +1,7 @@
 #include "ApplicationEvents.h"
 
+#include "BrixelControl.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,45 +17,30 @@ constexpr int kFocusCheckDelay = 500;
 
 } // namespace
 
-TApplicationEvents::TApplicationEvents(QObject* parent)
-    : QObject(parent), active_(QGuiApplication::applicationState() == Qt::ApplicationActive),
-      focusCheck_(new QTimer(this)) {
+TApplicationEvents::TApplicationEvents(BrixelControl& control, QObject* parent)
+    : QObject(parent), control_(control), focusCheck_(new QTimer(this)) {
     qApp->installEventFilter(this);
+    control_.ApplicationStateChanged(QGuiApplication::applicationState() == Qt::ApplicationActive);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            &TApplicationEvents::ApplicationStateChanged);
+            [this](Qt::ApplicationState state) {
+                control_.ApplicationStateChanged(state == Qt::ApplicationActive);
+            });
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
-            &TApplicationEvents::FocusWindowChanged);
+            [this](QWindow* window) { control_.FocusWindowChanged(window != nullptr); });
     focusCheck_->setSingleShot(true);
     focusCheck_->setInterval(kFocusCheckDelay);
-    connect(focusCheck_, &QTimer::timeout, this, [this] {
-        if (QGuiApplication::focusWindow()) {
-            return;
-        }
-        // Told even when the application counted as inactive already: a
-        // game that went on meanwhile (a dialog closed while another
-        // program had the focus) must stop all the same.
-        active_ = false;
-        if (OnDeactivate) {
-            OnDeactivate();
-        }
-    });
+    connect(focusCheck_, &QTimer::timeout, this,
+            [this] { control_.FocusChecked(QGuiApplication::focusWindow() != nullptr); });
     // Emitted on every pass of the event loop, nested ones included; the
     // handler must stay cheap and must not post anything.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] {
-                if (OnIdle)
-                    OnIdle();
-            });
+            [this] { control_.ApplicationEventsIdle(); });
 }
 
 TApplicationEvents::~TApplicationEvents() {
     if (qApp) {
         qApp->removeEventFilter(this);
     }
-}
-
-void TApplicationEvents::ApplicationStateChanged(Qt::ApplicationState state) {
-    SetActive(state == Qt::ApplicationActive);
 }
 
 void TApplicationEvents::CheckFocusSoon() {
@@ -68,26 +55,6 @@ bool TApplicationEvents::FocusCheckPending() const {
     return focusCheck_->isActive();
 }
 
-void TApplicationEvents::FocusWindowChanged(QWindow* window) {
-    // The way back after CheckFocusSoon found no focused window: Qt still
-    // reports the application active, so no activation would come.
-    if (window && QGuiApplication::applicationState() == Qt::ApplicationActive) {
-        SetActive(true);
-    }
-}
-
-void TApplicationEvents::SetActive(bool active) {
-    if (active == active_) {
-        return;
-    }
-    active_ = active;
-    if (active && OnActivate) {
-        OnActivate();
-    } else if (!active && OnDeactivate) {
-        OnDeactivate();
-    }
-}
-
 bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
@@ -98,15 +65,13 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() != Qt::Key_Alt) {
         return QObject::eventFilter(watched, event);
     }
-    // The menu bar arms its Alt navigation on the shortcut override and
-    // toggles it on the release; the game's Alt is the drop key in every
-    // state, so the override and the release never get through.
-    if (type == QEvent::KeyPress) {
-        TMessage message{wm::SysKeyDown, vk::Menu};
-        bool handled = false;
-        if (OnMessage)
-            OnMessage(message, handled);
-        return handled;
+    // Qt's menu bar arms its Alt navigation on the shortcut override, before
+    // the key press; the control decides about the press and the release.
+    if (type == QEvent::ShortcutOverride) {
+        return true;
     }
-    return true;
+    TMessage message{type == QEvent::KeyPress ? wm::SysKeyDown : wm::SysKeyUp, vk::Menu};
+    bool handled = false;
+    control_.ApplicationEventsMessage(message, handled);
+    return handled;
 }

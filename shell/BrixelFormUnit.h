@@ -1,11 +1,10 @@
 #pragma once
 
 #include "ApplicationEvents.h"
-#include "BrixelGame.h"
+#include "BrixelControl.h"
 #include "BrixelView.h"
 #include "CustomForm.h"
 #include "SettingsSource.h"
-#include "Thread.h"
 
 #include <QMainWindow>
 
@@ -15,10 +14,10 @@ class QAction;
 class QDialog;
 class QMenu;
 
-// The main window: owns the game, starts the worker that paces it, turns
-// menu commands and keys into the game's commands, and pauses a running game
-// while the application is inactive or one of its dialogs is open.
-class TBrixelForm : public QMainWindow, public TCustomForm {
+// The main window over Qt Widgets: its menu, its client area and its
+// dialogs. What it does with them is the control's to decide; this window
+// maps Qt's events onto it and shows what it decides.
+class TBrixelForm : public QMainWindow, public TCustomForm, private BrixelFrontEnd {
     Q_OBJECT
 
 public:
@@ -28,13 +27,13 @@ public:
                          std::function<void(int)> workerSleep = nullptr);
     ~TBrixelForm() override;
 
-    BrixelGame& Game() { return Game_; }
-    // What the window keeps of its worker: enough to stop it and see it end.
-    const std::shared_ptr<TThreadHandle>& Worker() const { return Thread; }
+    BrixelControl& Control() { return Control_; }
+    BrixelGame& Game() { return Control_.Game(); }
+    const std::shared_ptr<TThreadHandle>& Worker() const { return Control_.Worker(); }
     TBrixelView& View() { return *View_; }
     TApplicationEvents& Events() { return *ApplicationEvents; }
 
-    // The owner window the game paints to.
+    // The window the game paints on.
     TCanvas& Canvas() override { return View_->Canvas(); }
     void Update() override { View_->FlushPendingNow(); }
     int ClientWidth() const override { return View_->width(); }
@@ -42,22 +41,15 @@ public:
     void SetClientWidth(int width) override;
     void SetClientHeight(int height) override;
 
-    // Handlers.
-    void FormPaint();
-    void FormKeyDown(int key);
-    void NewGameClick();
+    // The menu's handlers that open Qt's own dialogs; the others go straight
+    // to the control.
+    void NewGameClick() { Control_.NewGameClick(); }
     void ExitClick();
-    void EmptyClick(QAction* item);
     void MoreClick();
     void HelpClick();
     void AboutBrixelClick();
-    void ApplicationEventsActivate();
-    void ApplicationEventsDeactivate();
-    void ApplicationEventsIdle();
-    void ApplicationEventsMessage(TMessage& message, bool& handled);
-
-    // Shows the dialog modally with a running game paused, and destroys it
-    // afterwards, also when showing it throws.
+    // Shows the dialog modally with a running game paused, as the control
+    // rules, and destroys it afterwards, also when showing it throws.
     void ShowModalPaused(std::unique_ptr<QDialog> dialog);
 
     // Menu.
@@ -66,7 +58,7 @@ public:
     QAction* Exit;
     QMenu* Options;
     QAction* Empty;
-    QAction* Grid;
+    QAction* Grid; // the "Lines" item, named as the menu's design names it
     QAction* Pool;
     QAction* More;
     QMenu* About;
@@ -78,19 +70,20 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // What the control asks of the window.
+    void EnableMore(bool enabled) override;
+    void CheckStyle(BrixelPoolStyle style) override;
+    void FocusMainWindow() override;
+    void StartFocusCheck() override;
+    void EndModalDialogs() override;
+
     void CreateMenu();
     // Centres the window with its frame on the primary screen.
     void CentreOnScreen();
-    void Pause(BrixelGameState state);
-    void Resume();
 
-    TBrixelView* View_; // before Game_: the game sizes it while being made
-    BrixelGame Game_;
+    TBrixelView* View_; // before Control_: the game sizes it while being made
+    BrixelControl Control_;
     TApplicationEvents* ApplicationEvents;
-    QAction* checkedStyle_;
     QPoint placedAt_;
     bool frameCentred_ = false;
-    // The worker deletes itself; the window keeps only what it needs to stop
-    // it and to wait for its end before the game goes.
-    std::shared_ptr<TThreadHandle> Thread;
 };

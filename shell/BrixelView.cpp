@@ -1,7 +1,8 @@
 #include "BrixelView.h"
 
-#include "ApplicationEvents.h"
+#include "CanvasImage.h"
 #include "DisplayFlush.h"
+#include "QtKeys.h"
 #include "RecycledEvent.h"
 
 #include <QBackingStore>
@@ -71,7 +72,7 @@ void TBrixelView::DrawSurface(QPainter& painter) const {
     if (devicePixelRatioF() != canvas_.Quarters() / double(kDesignQuarters)) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }
-    painter.drawImage(QPointF(0, 0), canvas_.Picture());
+    painter.drawImage(QPointF(0, 0), CanvasPicture(canvas_));
 }
 
 void TBrixelView::AddPending(const TRect& area) {
@@ -195,7 +196,7 @@ bool TBrixelView::PushDirect(QWindow* window, QPoint offset, const QRect& area) 
         direct_->Forget();
         directOffset_ = at;
     }
-    if (!direct_->Put(canvas_.Image(), area, area.topLeft() + at)) {
+    if (!direct_->Put(CanvasImage(canvas_), area, area.topLeft() + at)) {
         return false;
     }
     storeBehind_ = true;
@@ -217,7 +218,7 @@ void TBrixelView::RefreshStore() {
     const QRegion region(target);
     store->beginPaint(region);
     QPaintDevice* device = store->paintDevice();
-    if (!CopyToImage(device, offset, canvas_.Image().rect())) {
+    if (!CopyToImage(device, offset, QRect(0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()))) {
         QPainter painter(device);
         painter.setClipRect(target);
         painter.translate(offset);
@@ -246,7 +247,7 @@ bool TBrixelView::CopyToImage(QPaintDevice* device, QPoint offset, const QRect& 
     if (!image->rect().contains(QRect(to, area.size()))) {
         return false;
     }
-    const QImage& surface = canvas_.Image();
+    const QImage surface = CanvasImage(canvas_);
     const std::size_t bytes = std::size_t(area.width()) * sizeof(QRgb);
     for (int y = 0; y < area.height(); ++y) {
         // The surface is opaque, so its pixels are valid premultiplied ones.
@@ -321,7 +322,7 @@ bool TBrixelView::eventFilter(QObject* watched, QEvent* event) {
             // not exposed never reached that store, and a compositor that
             // held its frame callbacks back may have missed the damage of
             // what did.
-            AddPending(Rect(0, 0, canvas_.Image().width(), canvas_.Image().height()));
+            AddPending(Rect(0, 0, canvas_.DeviceWidth(), canvas_.DeviceHeight()));
             pushScheduled_ = false;
             pushTimer_.stop();
             if (!flushPosted_) {

@@ -4,6 +4,8 @@
 #include "PixelHelpers.h"
 #include "Random.h"
 
+#include "QtPlatform.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -55,6 +57,8 @@ class TestFigure : public QObject {
     Q_OBJECT
 
 private slots:
+    // Text goes through Qt's font engine, as in the game.
+    void initTestCase() { InstallQtPlatform(); }
     void everyRotationHasFourCells();
     void rotationRelations_data();
     void rotationRelations();

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "BoardHelpers.h"
 #include "BrixelFormUnit.h"
+#include "CanvasImage.h"
 #include "Exceptions.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
@@ -99,7 +100,7 @@ private:
     // Whether the window's backing store holds the whole picture of the view.
     bool ScreenShowsSurface() {
         const QImage screen = WindowSystem::Shown(form.get());
-        const QImage& surface = form->Canvas().Image();
+        const QImage surface = CanvasImage(form->Canvas());
         return screen.copy(QRect(form->View().mapTo(form.get(), QPoint(0, 0)), surface.size()))
                    .convertToFormat(QImage::Format_RGB32) ==
                surface.convertToFormat(QImage::Format_RGB32);
@@ -400,10 +401,10 @@ void TestForm::dialogPausesRunningGame() {
             WindowSystem::ActivateNoWindow();
             WindowSystem::SetApplicationState(Qt::ApplicationInactive);
             QCoreApplication::processEvents();
-            QVERIFY(!form->Events().Active());
+            QVERIFY(!form->Control().Active());
         } else {
             // A deactivation while the dialog is open leaves the pause alone.
-            form->ApplicationEventsDeactivate();
+            form->Control().ApplicationEventsDeactivate();
         }
         if (focus == "nowhere") {
             // The main window will not take the focus when the dialog goes.
@@ -509,7 +510,7 @@ void TestForm::ownCopiesDoNotRepaintWholeFrame() {
     int exposes = 0;
     form->View().OnPaint = [&] {
         ++exposes;
-        form->FormPaint();
+        form->Control().FormPaint();
     };
     struct PaintCounter : QObject {
         int paints = 0;
@@ -630,7 +631,7 @@ void TestForm::directPushesAndTheBackingStore() {
     const QRect view(form->View().mapTo(form.get(), QPoint(0, 0)), form->View().size());
     const auto windowShowsSurface = [&] {
         return direct.picture.copy(view) ==
-               form->Canvas().Image().convertToFormat(QImage::Format_RGB32);
+               CanvasImage(form->Canvas()).convertToFormat(QImage::Format_RGB32);
     };
 
     // The new game's picture and each step go straight to the window, to
@@ -774,18 +775,13 @@ void TestForm::exceptionBoxAboveMainWindow() {
 }
 
 void TestForm::focusGoneWithoutDeactivation() {
-    int activations = 0;
-    int deactivations = 0;
-    TApplicationEvents events;
-    events.SetFocusCheckDelay(kFocusCheckDelay);
-    events.OnActivate = [&] { ++activations; };
-    events.OnDeactivate = [&] { ++deactivations; };
+    startRunning();
     // While a window of ours has the focus the check finds nothing.
     QTRY_COMPARE(QGuiApplication::focusWindow(), form->windowHandle());
-    events.CheckFocusSoon();
-    QVERIFY(events.FocusCheckPending());
-    QTRY_VERIFY(!events.FocusCheckPending());
-    QCOMPARE(deactivations, 0);
+    form->Events().CheckFocusSoon();
+    QVERIFY(form->Events().FocusCheckPending());
+    QTRY_VERIFY(!form->Events().FocusCheckPending());
+    QCOMPARE(game().State.load(), gsRunning);
 
     // A focused window of ours goes away, as a dialog does, and nothing of
     // ours gets the focus: Qt still reports the application active.
@@ -795,16 +791,13 @@ void TestForm::focusGoneWithoutDeactivation() {
     other.reset();
     QVERIFY(!QGuiApplication::focusWindow());
     QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
-    events.CheckFocusSoon();
-    QTRY_COMPARE(deactivations, 1);
-    QCOMPARE(activations, 0);
-    // Found again, it is told again: the game may have been resumed
-    // meanwhile, as by a dialog closed from another program.
-    events.CheckFocusSoon();
-    QTRY_COMPARE(deactivations, 2);
+    form->Events().CheckFocusSoon();
+    QTRY_COMPARE(game().State.load(), gsInactive);
+    QVERIFY(!form->Control().Active());
+    // A window of ours focused again is the way back.
     form->activateWindow();
-    QTRY_COMPARE(activations, 1);
-    QCOMPARE(deactivations, 2);
+    QTRY_COMPARE(game().State.load(), gsRunning);
+    QVERIFY(form->Control().Active());
 }
 
 void TestForm::menuBarKeys_data() {

@@ -3,6 +3,8 @@
 #include "GameFixture.h"
 #include "PixelHelpers.h"
 
+#include "QtPlatform.h"
+
 #include <QtTest>
 
 #include <climits>
@@ -50,6 +52,8 @@ class TestGame : public QObject {
     Q_OBJECT
 
 private slots:
+    // Text goes through Qt's font engine, as in the game.
+    void initTestCase() { InstallQtPlatform(); }
     void construction();
     void panelBeforeAnyGame();
     void panelShowsCounters_data();

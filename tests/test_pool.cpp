@@ -4,6 +4,8 @@
 #include "Exceptions.h"
 #include "PixelHelpers.h"
 
+#include "QtPlatform.h"
+
 #include <QtTest>
 
 #include <vector>
@@ -56,6 +58,8 @@ class TestPool : public QObject {
     Q_OBJECT
 
 private slots:
+    // Text goes through Qt's font engine, as in the game.
+    void initTestCase() { InstallQtPlatform(); }
     void newBoardIsEmpty();
     void bevel_data();
     void bevel();

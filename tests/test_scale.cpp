@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "BoardHelpers.h"
 #include "BrixelFormUnit.h"
+#include "CanvasImage.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
 #include "QtWindowSystem.h"
@@ -56,7 +57,7 @@ private:
     int quarters = 4;
 
     BrixelGame& game() { return form->Game(); }
-    const QImage& surface() { return form->Canvas().Image(); }
+    QImage surface() { return CanvasImage(form->Canvas()); }
 
 private slots:
     void init() {
@@ -198,8 +199,7 @@ void TestScale::panelTextAtDeviceResolution() {
     c.Font.Color = clWebTomato;
     c.TextOut(cell.Left, cell.Top, "Lines");
     const QImage enlarged =
-        design.Canvas()
-            .Image()
+        CanvasImage(design.Canvas())
             .copy(QRect(cell.Left, cell.Top, cell.Width(), cell.Height()))
             .scaled(deviceCell.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (quarters > kDesignQuarters) {
@@ -224,7 +224,7 @@ void TestScale::fallStepsReachTheScreen() {
     }
     // The partial copies leave the window's surface as a whole repaint of
     // the frame would: no trails, nothing missing.
-    QCOMPARE(surface(), game().Frame().Canvas().Image());
+    QCOMPARE(surface(), CanvasImage(game().Frame().Canvas()));
     const long pushes = form->View().Pushes();
     QTRY_VERIFY(form->View().Pushes() > pushes);
     // And the screen shows it, as a whole repaint would: the window's
@@ -252,7 +252,7 @@ void TestScale::fallStepsReachTheScreen() {
 void TestScale::scaleChangeRedrawsFromState() {
     form->NewGameClick();
     game().FallPixel();
-    form->FormKeyDown(27); // paused: the banner over the figure
+    form->Control().FormKeyDown(27); // paused: the banner over the figure
     const BrixelFigure& f = *game().Figure();
     // The window moves to a screen of twice the scale.
     WindowSystem::ChangeScreenScale(&form->View(), 2.0);
@@ -262,7 +262,7 @@ void TestScale::scaleChangeRedrawsFromState() {
     QCOMPARE(game().State.load(), gsPaused);
     // Drawn anew from the game's state, at the new scale: the frame and the
     // window show the same, with the figure and the banner.
-    QCOMPARE(surface(), game().Frame().Canvas().Image());
+    QCOMPARE(surface(), CanvasImage(game().Frame().Canvas()));
     QCOMPARE(form->Canvas().Pixel(CellLeft(f.Column + 1) + 7, CellTop(f.Row + 1) + f.Offset() + 7),
              f.Color());
     QCOMPARE(form->Canvas().Pixel(40, 161), clWebTomato);

@@ -3,6 +3,8 @@
 #include "GameFixture.h"
 #include "RecycledEvent.h"
 
+#include "QtPlatform.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -67,6 +69,8 @@ class TestThread : public QObject {
     Q_OBJECT
 
 private slots:
+    // Text goes through Qt's font engine, as in the game.
+    void initTestCase() { InstallQtPlatform(); }
     void idleWaitsForTheGameToRun();
     void runningTicksOnGuiThreadThenSleepsLevelDelay();
     void levelStepSetsTheSleepAfterTheTick();

@@ -8,25 +8,35 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define BRIXEL_SLOT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define BRIXEL_SLOT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#define RECYCLED_EVENT_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define RECYCLED_EVENT_ASAN 1
+#endif
+#endif
+#ifdef RECYCLED_EVENT_ASAN
 #include <sanitizer/asan_interface.h>
-#define BRIXEL_SLOT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define BRIXEL_SLOT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#endif
-#endif
-#ifndef BRIXEL_SLOT_POISON
-#define BRIXEL_SLOT_POISON(p, n) ((void)(p), (void)(n))
-#define BRIXEL_SLOT_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+namespace recycled_event {
+// A slot that holds no event is poisoned, so that a use of an event after
+// its delete is a sanitizer's finding, as on the heap.
+inline void Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#ifdef RECYCLED_EVENT_ASAN
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+inline void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#ifdef RECYCLED_EVENT_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
+} // namespace recycled_event
+
 // An event that Qt deletes like any other once it is delivered, but whose
-// memory comes from a few slots kept for its kind: the events posted on
-// every fall step (the worker's hand-over, the window's push) then cost no
-// heap allocation. Any thread may post one. When every slot is taken (more
+// memory comes from a few slots kept for its kind: events posted many times
+// a second (a worker's hand-over, a window's push) then cost no heap
+// allocation. Any thread may post one. When every slot is taken (more
 // of them on their way than the slots), the heap serves as usual.
 template <class Derived, int Slots = 4, std::size_t SlotSize = 64>
 class TRecycledEvent : public QEvent {
@@ -47,7 +57,7 @@ public:
                 if (used_.compare_exchange_weak(used, used | bit, std::memory_order_acquire,
                                                 std::memory_order_relaxed)) {
                     unsigned char* slot = storage_[Index(bit)].bytes;
-                    BRIXEL_SLOT_UNPOISON(slot, SlotSize);
+                    recycled_event::Unpoison(slot, SlotSize);
                     return slot;
                 }
             }
@@ -58,9 +68,7 @@ public:
     static void operator delete(void* p) {
         for (int i = 0; i < Slots; ++i) {
             if (p == storage_[i].bytes) {
-                // A use of the event after its delete is then a sanitizer's
-                // finding, as on the heap.
-                BRIXEL_SLOT_POISON(storage_[i].bytes, SlotSize);
+                recycled_event::Poison(storage_[i].bytes, SlotSize);
                 used_.fetch_and(~(std::uint32_t(1) << i), std::memory_order_release);
                 return;
             }

@@ -1,4 +1,4 @@
-#include "VirtualKeys.h"
+#include "QtKeys.h"
 
 #include <Qt>
 

@@ -5,11 +5,10 @@
 #include "CustomForm.h"
 #include "SettingsSource.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 // A window stand-in over an image: tests read what "the window" shows and
@@ -17,15 +16,20 @@
 class RecordingCanvas : public TCanvas {
 public:
     std::vector<TRect> changes;
-    std::atomic<int> offGuiThread{0}; // copies made from any other thread
+    // Copies made from another thread than the one that made the canvas,
+    // the GUI thread of the test.
+    std::atomic<int> offGuiThread{0};
 
 protected:
     void Changed(const TRect& area) override {
-        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        if (std::this_thread::get_id() != guiThread_) {
             ++offGuiThread;
         }
         changes.push_back(area);
     }
+
+private:
+    const std::thread::id guiThread_ = std::this_thread::get_id();
 };
 
 class FakeWindow : public TCustomForm {

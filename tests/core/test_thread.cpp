@@ -1,0 +1,113 @@
+#include "FakeGuiThread.h"
+#include "Thread.h"
+
+#include <doctest/doctest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using Wait = TThreadHandle::Wait;
+
+// Waits until the thread waits for that; false when it does not within a
+// time only a fault reaches.
+bool WaitsFor(const TThreadHandle& handle, Wait wait) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (handle.Waiting() != wait) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Hands `body` over once and notes whether Synchronize came back.
+class HandingOver final : public TThread {
+public:
+    explicit HandingOver(std::function<void()> body) : TThread(false), body_(std::move(body)) {
+        Start();
+    }
+    ~HandingOver() override { TerminateAndJoin(); }
+    std::atomic<bool> returned{false};
+
+protected:
+    void Execute() override {
+        Synchronize(body_);
+        returned = true;
+    }
+
+private:
+    std::function<void()> body_;
+};
+
+} // namespace
+
+TEST_CASE("Synchronize runs the method on the GUI thread and returns after it ran") {
+    FakeGuiThread gui;
+    std::thread::id ranOn;
+    HandingOver worker([&] { ranOn = std::this_thread::get_id(); });
+    REQUIRE(gui.WaitForPost());
+    REQUIRE(WaitsFor(*worker.Handle(), Wait::HandOver));
+    CHECK(!worker.returned);
+    CHECK(gui.Deliver() == 1);
+    worker.Handle()->WaitFor();
+    CHECK(worker.returned);
+    CHECK(ranOn == std::this_thread::get_id());
+}
+
+TEST_CASE("Terminate releases a hand-over still waiting, which then never runs") {
+    FakeGuiThread gui;
+    bool ran = false;
+    {
+        HandingOver worker([&] { ran = true; });
+        REQUIRE(gui.WaitForPost());
+        REQUIRE(WaitsFor(*worker.Handle(), Wait::HandOver));
+        worker.Terminate();
+        worker.Handle()->WaitFor();
+        CHECK(worker.returned);
+    } // the worker is gone; its posted call is still queued
+    CHECK(gui.Deliver() == 1);
+    CHECK(!ran);
+}
+
+TEST_CASE("a hand-over that cannot be posted, or has no GUI thread, returns without running") {
+    bool ran = false;
+    SUBCASE("refused") {
+        FakeGuiThread gui;
+        gui.refuse = true;
+        HandingOver worker([&] { ran = true; });
+        worker.Handle()->WaitFor();
+        CHECK(worker.returned);
+    }
+    SUBCASE("no GUI thread") {
+        REQUIRE(TGuiThread::Installed() == nullptr);
+        HandingOver worker([&] { ran = true; });
+        worker.Handle()->WaitFor();
+        CHECK(worker.returned);
+    }
+    CHECK(!ran);
+}
+
+TEST_CASE("a sleep wakes at once when the thread is stopped") {
+    class LongSleeper final : public TThread {
+    public:
+        LongSleeper() : TThread(false) { Start(); }
+        ~LongSleeper() override { TerminateAndJoin(); }
+
+    protected:
+        // An hour: a sleep that Terminate cannot wake hangs the test.
+        void Execute() override { Sleep(3600 * 1000); }
+    };
+    auto* thread = new LongSleeper;
+    thread->FreeOnTerminate = true;
+    const auto handle = thread->Handle();
+    REQUIRE(WaitsFor(*handle, Wait::Sleep));
+    CHECK(!handle->Finished());
+    handle->Terminate();
+    handle->WaitFor();
+    CHECK(handle->Finished());
+}

@@ -1,0 +1,97 @@
+#include "Canvas.h"
+#include "CanvasImage.h"
+#include "PixelHelpers.h"
+#include "QtPlatform.h"
+
+#include <QFontDatabase>
+#include <QtTest>
+
+// The canvas's text through Qt's font engine: what the fake engine of the
+// toolkit-free tests cannot show.
+class TestText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallQtPlatform(); }
+    void textHeightIsLineHeight();
+    void lettersLandInTheirCellAtEveryScale_data();
+    void lettersLandInTheirCellAtEveryScale();
+    void canvasImageSharesThePixels();
+};
+
+void TestText::textHeightIsLineHeight() {
+    TBitmap bitmap;
+    bitmap.SetSize(50, 50);
+    TCanvas& c = bitmap.Canvas();
+    c.Font.Size = 10;
+    c.Font.Style = fsBold;
+    const int h = c.TextHeight("0");
+    QVERIFY(h > 8);
+    QCOMPARE(c.TextHeight(""), h);
+    QCOMPARE(c.TextHeight("gÅ"), h);
+    QVERIFY(c.TextWidth("00") > c.TextWidth("0"));
+    c.Font.Size = 20;
+    QVERIFY(c.TextHeight("0") > h);
+    // Arial, or where it is missing its stand-in of the same widths.
+    if (!QFontDatabase::families().contains(QStringLiteral("Arial"))) {
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Liberation Sans")));
+    }
+}
+
+void TestText::lettersLandInTheirCellAtEveryScale_data() {
+    QTest::addColumn<int>("quarters");
+    for (int q : {4, 5, 6, 8}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1/4").arg(q))) << q;
+    }
+}
+
+void TestText::lettersLandInTheirCellAtEveryScale() {
+    QFETCH(int, quarters);
+    TBitmap bitmap;
+    bitmap.SetQuarters(quarters);
+    bitmap.SetSize(60, 30);
+    TCanvas& c = bitmap.Canvas();
+    c.Font.Size = 10;
+    c.Font.Style = fsBold;
+    c.Font.Color = clWebTomato;
+    c.Brush.Color = clBlack;
+    c.TextOut(4, 6, "88");
+    const QImage image = CanvasImage(c);
+    const auto dev = [quarters](int v) { return v * quarters / 4; };
+    const QRect cell(QPoint(dev(4), dev(6)),
+                     QPoint(dev(4 + c.TextWidth("88")) - 1, dev(6 + c.TextHeight("88")) - 1));
+    // The letters' pixels: drawn in the font's colour (or blended towards
+    // it), inside the cell; at the device's size a font may come out a
+    // device pixel wider than the design's cell scaled.
+    int letters = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const bool background = p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255);
+            if (!background) {
+                ++letters;
+                QVERIFY2(cell.adjusted(0, 0, 1, 0).contains(x, y),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+            }
+        }
+    }
+    // The letters are drawn at the device's size, not enlarged: their area
+    // grows with the square of the scale.
+    QVERIFY(letters > 40 * quarters * quarters / 16);
+}
+
+void TestText::canvasImageSharesThePixels() {
+    TBitmap bitmap;
+    bitmap.SetQuarters(6);
+    bitmap.SetSize(10, 10);
+    const QImage image = CanvasImage(bitmap.Canvas());
+    QCOMPARE(image.size(), QSize(15, 15));
+    QCOMPARE(image.constBits(), reinterpret_cast<const uchar*>(bitmap.Canvas().Bits()));
+    bitmap.Canvas().Brush.Color = clWebGold;
+    bitmap.Canvas().FillRect(Rect(0, 0, 2, 2));
+    QCOMPARE(image.pixel(2, 2), qRgb(255, 215, 0));
+    QCOMPARE(CanvasPicture(bitmap.Canvas()).devicePixelRatio(), 1.5);
+}
+
+QTEST_MAIN(TestText)
+#include "test_text.moc"
