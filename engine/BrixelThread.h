@@ -12,8 +12,10 @@ class BrixelGame;
 // only reads the game's State and Level itself.
 class BrixelThread final : public TThread {
 public:
-    // sleep replaces the interruptible sleep after a tick (tests count it).
-    BrixelThread(BrixelGame& game, bool createSuspended, std::function<void(int)> sleep = nullptr);
+    // sleep replaces the interruptible sleep after a tick, fineTimer the
+    // request of a fine system timer (UseFineTimer); tests count them.
+    BrixelThread(BrixelGame& game, bool createSuspended, std::function<void(int)> sleep = nullptr,
+                 std::function<void(bool)> fineTimer = nullptr);
     ~BrixelThread() override { TerminateAndJoin(); }
 
     void SyncTick();
@@ -22,6 +24,12 @@ protected:
     void Execute() override;
 
 private:
+    // A fine timer while the game runs: its sleeps after a tick last 1 to
+    // 100 ms and must last no longer. None while it waits for the state.
+    void HoldFineTimer(bool hold);
+
     BrixelGame& game_;
     std::function<void(int)> sleep_;
+    std::function<void(bool)> fineTimer_;
+    bool fineTimerHeld_ = false;
 };
