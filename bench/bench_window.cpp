@@ -355,7 +355,7 @@ int Presents(int seconds, const std::vector<int>& levels) {
         settings.level = level;
         form.NewGameClick();
         RunFor(form, 300);
-        const long pushes = form.View().Pushes();
+        const long pushes = form.View().Presenter().Pushes();
         const long puts = g_xPuts;
         const long bytes = g_xPutBytes;
         const double cpu = ServerCpuSeconds();
@@ -369,7 +369,7 @@ int Presents(int seconds, const std::vector<int>& levels) {
             return x11 ? QByteArray::number(n / elapsed, 'f', 1) : QByteArray("-");
         };
         std::printf("%-6d %14.1f %18s %16s %14.2f\n", level,
-                    double(form.View().Pushes() - pushes) / elapsed,
+                    double(form.View().Presenter().Pushes() - pushes) / elapsed,
                     x11Rate(double(g_xPuts - puts)).constData(),
                     x11Rate(double(g_xPutBytes - bytes) / 1024).constData(),
                     100.0 * (ServerCpuSeconds() - cpu) / elapsed);
@@ -405,13 +405,13 @@ int Keys(int presses) {
         }
         key = key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
         const int column = form.Game().Figure()->Column;
-        const long pushes = form.View().Pushes();
+        const long pushes = form.View().Presenter().Pushes();
         const auto start = Clock::now();
         QCoreApplication::postEvent(&form.View(),
                                     new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
         QElapsedTimer guard;
         guard.start();
-        while (form.View().Pushes() == pushes && guard.elapsed() < 200) {
+        while (form.View().Presenter().Pushes() == pushes && guard.elapsed() < 200) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
         if (form.Game().Figure()->Column != column) { // the move was made

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "BrixelIcon.h"
+#include "DirectTarget.h"
 #include "Exceptions.h"
 #include "FormLayout.h"
 #include "QtPlatform.h"
@@ -11,16 +12,9 @@
 
 namespace {
 
-// Runs before Qt connects to the display server. On X11 Qt hands a window's
-// pictures over in shared memory, and before it writes into that memory
-// again where the server may still be reading, it waits for the server: a
-// round trip for every push of a falling figure, each overlapping the one
-// before. The few pixels a push changes cost less sent over the connection,
-// and then nothing waits. A setting the user made stays.
+// Runs before Qt connects to its window system.
 int& BeforeWindowSystem(int& argc) {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    }
+    ChooseX11Transport();
     return argc;
 }
 

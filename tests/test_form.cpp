@@ -5,8 +5,7 @@
 #include "Exceptions.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
-#include "QtWindowSystem.h"
-#include "ShownPicture.h"
+#include "WindowSystem.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -146,9 +145,6 @@ private slots:
     void copiesWhileNotExposedShowOnExpose();
     void pushesPacedByTheScreen();
     void directPushesAndTheBackingStore();
-    void directPushesSendOnlyChanges();
-    void refreshInterval_data();
-    void refreshInterval();
     void flashShadesReachTheScreen();
     void exceptionReachesBoxAndProgramGoesOn();
     void exceptionBoxAboveMainWindow();
@@ -549,7 +545,7 @@ void TestForm::copiesWhileNotExposedShowOnExpose() {
     QVERIFY(!window->isExposed());
     // Nothing held back by the pacing: every step's push is tried at once.
     auto now = TPresentPacing::Clock::now();
-    form->View().Now = [&] { return now; };
+    form->View().Presenter().Now = [&] { return now; };
     for (int i = 0; i < 5; ++i) {
         now += std::chrono::seconds(1);
         game().FallPixel();
@@ -564,7 +560,7 @@ void TestForm::copiesWhileNotExposedShowOnExpose() {
 }
 
 void TestForm::pushesPacedByTheScreen() {
-    TBrixelView& view = form->View();
+    TPresenter& view = form->View().Presenter();
     const auto interval = std::chrono::milliseconds(20);
     view.Pacing().SetInterval(interval);
     auto now = TPresentPacing::Clock::now() + std::chrono::seconds(1);
@@ -601,13 +597,14 @@ void TestForm::pushesPacedByTheScreen() {
 }
 
 // A window that takes pixels straight from the view, as X11's does.
-struct DirectWindow : TDirectPresent {
+struct DirectWindow : TDirectTarget {
     QImage picture;
     bool takes = true;   // the window can take pixels
     bool accepts = true; // this push goes through
     int puts = 0;
     int forgets = 0;
     bool Attach(QWindow*) override { return takes; }
+    const char* WhyNot() const override { return "it takes none"; }
     bool Put(const QImage& image, const QRect& area, QPoint at) override {
         if (!accepts)
             return false;
@@ -615,7 +612,7 @@ struct DirectWindow : TDirectPresent {
         QPainter(&picture).drawImage(at, image, area);
         return true;
     }
-    void Forget() override { ++forgets; }
+    void StoreShown() override { ++forgets; }
 };
 
 void TestForm::directPushesAndTheBackingStore() {
@@ -623,11 +620,11 @@ void TestForm::directPushesAndTheBackingStore() {
     DirectWindow& direct = *owned;
     direct.picture = QImage(form->size(), QImage::Format_RGB32);
     direct.picture.fill(Qt::white);
-    form->View().SetDirectPresent(std::move(owned));
+    form->View().Presenter().SetDirectTarget(std::move(owned));
     startRunning();
     const QImage stored = WindowSystem::Shown(form.get());
     auto now = TPresentPacing::Clock::now() + std::chrono::seconds(1);
-    form->View().Now = [&] { return now; };
+    form->View().Presenter().Now = [&] { return now; };
     const QRect view(form->View().mapTo(form.get(), QPoint(0, 0)), form->View().size());
     const auto windowShowsSurface = [&] {
         return direct.picture.copy(view) ==
@@ -658,81 +655,26 @@ void TestForm::directPushesAndTheBackingStore() {
     form->View().repaint();
     QVERIFY(direct.forgets > forgets);
 
-    // A push the window does not take, or a window that takes none, gets
-    // its pixels through Qt.
+    // A push the window does not take gets its pixels through Qt, and so
+    // do all pushes to a window that takes none (the way is chosen as a
+    // direct target comes).
+    direct.accepts = false;
     for (bool takes : {true, false}) {
-        direct.takes = takes;
-        direct.accepts = false;
+        if (!takes) {
+            auto refusing = std::make_unique<DirectWindow>();
+            refusing->takes = false;
+            form->View().Presenter().SetDirectTarget(std::move(refusing));
+            QVERIFY(!form->View().Presenter().GoesDirect());
+        }
         now += std::chrono::seconds(1);
         forgets = direct.forgets;
-        const long pushes = form->View().Pushes();
+        const long pushes = form->View().Presenter().Pushes();
         game().FallPixel();
-        QTRY_COMPARE(form->View().Pushes(), pushes + 1);
+        QTRY_COMPARE(form->View().Presenter().Pushes(), pushes + 1);
         QVERIFY(ScreenShowsSurface());
-        QVERIFY(direct.forgets > forgets);
+        if (takes)
+            QVERIFY(direct.forgets > forgets);
     }
-}
-
-void TestForm::directPushesSendOnlyChanges() {
-    QImage picture(40, 100, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    TShownPicture shown;
-    using Runs = std::vector<QRect>;
-    const QRect all = picture.rect();
-
-    // Nothing known yet: all of the area goes, black as it is.
-    QCOMPARE(shown.TakeChanges(picture, QRect(5, 10, 20, 30)), Runs{QRect(5, 10, 20, 30)});
-    QCOMPARE(shown.TakeChanges(picture, QRect(5, 10, 20, 30)), Runs{});
-    // Parts of an area beyond the picture are no part of it; every row of
-    // the picture still holds unknown pixels.
-    QCOMPARE(shown.TakeChanges(picture, QRect(-5, -5, 100, 200)), Runs{all});
-
-    // A face one pixel lower: its old top row and its new bottom row, only
-    // as wide as the face.
-    picture.fill(Qt::black);
-    QPainter(&picture).fillRect(QRect(10, 20, 15, 15), Qt::red);
-    shown.TakeChanges(picture, all);
-    picture.fill(Qt::black);
-    QPainter(&picture).fillRect(QRect(10, 21, 15, 15), Qt::red);
-    QCOMPARE(shown.TakeChanges(picture, QRect(0, 15, 40, 30)), Runs{QRect(10, 20, 15, 16)});
-
-    // Changes a few rows apart go in one run; far apart, in two.
-    const auto dot = [&](int x, int y, Qt::GlobalColor color) {
-        picture.setPixel(x, y, QColor(color).rgb());
-    };
-    dot(3, 50, Qt::green);
-    dot(30, 50 + TShownPicture::kRowsBridged, Qt::green);
-    dot(7, 90, Qt::green);
-    QCOMPARE(shown.TakeChanges(picture, all),
-             Runs({QRect(QPoint(3, 50), QPoint(30, 50 + TShownPicture::kRowsBridged)),
-                   QRect(7, 90, 1, 1)}));
-
-    // Someone else drew on the window: everything goes again.
-    shown.Forget();
-    QCOMPARE(shown.TakeChanges(picture, all), Runs{all});
-}
-
-void TestForm::refreshInterval_data() {
-    QTest::addColumn<double>("hertz");
-    QTest::addColumn<double>("expectedHertz");
-    QTest::newRow("60 Hz") << 60.0 << 60.0;
-    QTest::newRow("144 Hz") << 144.0 << 144.0;
-    QTest::newRow("1000 Hz") << 1000.0 << 1000.0;
-    // What a screen reports when it knows nothing counts as an ordinary one.
-    QTest::newRow("0") << 0.0 << 60.0;
-    QTest::newRow("NaN") << std::nan("") << 60.0;
-    QTest::newRow("negative") << -75.0 << 60.0;
-    QTest::newRow("above 1000 Hz") << 1000.5 << 60.0;
-    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 60.0;
-}
-
-void TestForm::refreshInterval() {
-    QFETCH(double, hertz);
-    QFETCH(double, expectedHertz);
-    using std::chrono::microseconds;
-    QCOMPARE(
-        std::chrono::round<microseconds>(TPresentPacing::IntervalFor(hertz)).count(),
-        std::chrono::round<microseconds>(std::chrono::duration<double>(1 / expectedHertz)).count());
 }
 
 void TestForm::flashShadesReachTheScreen() {

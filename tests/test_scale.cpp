@@ -8,7 +8,7 @@
 #include "CanvasImage.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
-#include "QtWindowSystem.h"
+#include "WindowSystem.h"
 
 #include <QBackingStore>
 #include <QTemporaryDir>
@@ -225,8 +225,8 @@ void TestScale::fallStepsReachTheScreen() {
     // The partial copies leave the window's surface as a whole repaint of
     // the frame would: no trails, nothing missing.
     QCOMPARE(surface(), CanvasImage(game().Frame().Canvas()));
-    const long pushes = form->View().Pushes();
-    QTRY_VERIFY(form->View().Pushes() > pushes);
+    const long pushes = form->View().Presenter().Pushes();
+    QTRY_VERIFY(form->View().Presenter().Pushes() > pushes);
     // And the screen shows it, as a whole repaint would: the window's
     // backing store holds the same pixels after the flush of the partial
     // copies as after the whole view is painted again. Where the picture is

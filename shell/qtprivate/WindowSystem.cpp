@@ -1,16 +1,8 @@
-#pragma once
-
-// The tests' one door into Qt's window-system layer and private API: what a
-// real window system does to a window (activation, a close request, an
-// expose, a change of scale) and what the window shows (its backing store),
-// none of which the offscreen window system does by itself. Checked against
-// Qt 6.4, 6.8 and 6.11; Qt promises nothing here, so a break shows first in
-// the tests that use these.
+#include "WindowSystem.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QImage>
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
@@ -23,42 +15,41 @@
 
 namespace WindowSystem {
 
-// What the window's backing store holds: what the screen shows of it.
-inline QImage Shown(QWidget* window) {
+QImage Shown(QWidget* window) {
     return window->backingStore()->handle()->toImage();
 }
 
-inline void SetApplicationState(Qt::ApplicationState state) {
+void SetApplicationState(Qt::ApplicationState state) {
     QWindowSystemInterface::handleApplicationStateChanged(state);
 }
 
-// The focus went to another program: none of ours is active. Qt renamed the
-// call after 6.4; whichever this Qt has is taken.
-template <typename Interface = QWindowSystemInterface> void ActivateNoWindow() {
+namespace {
+// Qt renamed the call after 6.4; whichever this Qt has is taken.
+template <typename Interface = QWindowSystemInterface> void FocusNoWindow() {
     if constexpr (requires { Interface::handleFocusWindowChanged(nullptr); }) {
         Interface::handleFocusWindowChanged(nullptr);
     } else {
         Interface::handleWindowActivated(nullptr);
     }
 }
+} // namespace
 
-// A window manager's close, or what logging out sends.
-inline void RequestClose(QWindow* window) {
+void ActivateNoWindow() {
+    FocusNoWindow();
+}
+
+void RequestClose(QWindow* window) {
     QWindowSystemInterface::handleCloseEvent(window);
 }
 
-// What Qt's Wayland window does when a frame callback is late, and again
-// when it comes: the window counts unexposed, then exposed.
-inline void SetExposed(QWindow* window, bool exposed) {
+void SetExposed(QWindow* window, bool exposed) {
     QWindowSystemInterfacePrivate::ExposeEvent event(
         window, exposed ? QRegion(QRect(QPoint(0, 0), window->size())) : QRegion());
     event.isExposed = exposed;
     QGuiApplicationPrivate::processExposeEvent(&event);
 }
 
-// The screen of `view`'s window takes another scale, and the window hears of
-// it as from a real window system.
-inline void ChangeScreenScale(QWidget* view, qreal factor) {
+void ChangeScreenScale(QWidget* view, qreal factor) {
     QHighDpiScaling::setScreenFactor(view->screen(), factor);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     // Qt keeps each window's scale until its window system reports a change.
@@ -68,6 +59,11 @@ inline void ChangeScreenScale(QWidget* view, qreal factor) {
     QEvent moved(QEvent::ScreenChangeInternal);
     QCoreApplication::sendEvent(view, &moved);
 #endif
+}
+
+void SetRefreshRate(QScreen* screen, qreal hertz) {
+    QWindowSystemInterface::handleScreenRefreshRateChange(screen, hertz);
+    QWindowSystemInterface::flushWindowSystemEvents();
 }
 
 } // namespace WindowSystem

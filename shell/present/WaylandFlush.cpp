@@ -1,17 +1,11 @@
-#include "DisplayFlush.h"
+#include "WaylandFlush.h"
+
+#include "QtPrivate.h"
 
 #include <QGuiApplication>
 
 #ifdef Q_OS_LINUX
 #include <dlfcn.h>
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-#include <QtGui/qguiapplication_platform.h>
-#else
-// Before Qt 6.5 the display handle is only reached through Qt's private
-// native interface (checked against 6.4); the Wayland end-to-end check's
-// flash shades fail without it.
-#include <qpa/qplatformnativeinterface.h>
-#endif
 #endif
 
 namespace {
@@ -24,26 +18,11 @@ struct WaylandConnection {
     WlDisplayFlush flush = nullptr;
 };
 
-void* WaylandDisplay() {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && QT_CONFIG(wayland)
-    auto* wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
-    return wayland ? static_cast<void*>(wayland->display()) : nullptr;
-#elif QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    return nullptr;
-#else
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    return native ? native->nativeResourceForIntegration(QByteArrayLiteral("wl_display")) : nullptr;
-#endif
-}
-
 // Qt's Wayland plugin loads libwayland-client privately, so the symbol is not
 // in the global scope: ask the library itself, which is loaded already when
 // the plugin is. RTLD_NOLOAD never loads it anew on X11 or elsewhere.
 WaylandConnection FindWaylandConnection() {
     WaylandConnection connection;
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        return connection;
-    }
     void* display = WaylandDisplay();
     if (!display) {
         return connection;
@@ -62,7 +41,7 @@ WaylandConnection FindWaylandConnection() {
 
 } // namespace
 
-void FlushDisplay() {
+void FlushWaylandRequests() {
 #ifdef Q_OS_LINUX
     if (!qGuiApp) {
         return;
