@@ -1,9 +1,5 @@
 #include "HiveFile.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,10 +12,13 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr auto LockPoll = 5ms;
 
@@ -112,16 +111,52 @@ int OpenLockFile(const std::string& lockPath) {
 // The native lock on the lock file, polled at short, even intervals: a
 // blocking wait could not give up after LockTimeout, and a growing pause
 // could let a writer that waits behind a busy one never find the lock free.
-bool TakeLock(int lockFd) {
-    const QDeadlineTimer deadline(lockWait.load());
+bool TakeLock(int lockFd, Clock::time_point deadline) {
     while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK || deadline.hasExpired()) {
+        if (errno != EWOULDBLOCK || Clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(LockPoll);
+    }
+    return true;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder and every missing folder above it. One that exists, made
+// meanwhile by another writer included, will do; anything else under its
+// name will not. The name goes to the system as its bytes, ".." and doubled
+// slashes included.
+bool MakeFolders(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    std::vector<std::string> missing; // the deepest first
+    while (::mkdir(path.c_str(), 0777) != 0) {
+        if (errno == EEXIST) {
+            if (!IsFolder(path)) {
+                return false;
+            }
+            break;
+        }
+        const std::size_t slash = path.rfind('/');
+        if (errno != ENOENT || slash == std::string::npos || slash == 0) {
+            return false;
+        }
+        missing.push_back(path);
+        path.resize(slash);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(*it))) {
+            return false;
+        }
     }
     return true;
 }
@@ -192,7 +227,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // the old one's name, so that the hive is always either the old bytes or the
 // new. It gets the old file's permissions (and its owner, where the writer
 // may give it), so that a write as another user, root included, changes
-// neither who may read the settings nor who may write them.
+// neither who may read the hive nor who may write it.
 bool ReplaceAtomically(const std::string& target, const std::string& bytes) {
     struct stat old = {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -237,7 +272,7 @@ bool ReplaceAtomically(const std::string& target, const std::string& bytes) {
 }
 
 // Non-blocking, so that a pipe or device put in the hive's place cannot hang
-// the game before it is found not to be a file.
+// its reader before it is found not to be a file.
 std::optional<std::string> LoadFile(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
@@ -320,11 +355,12 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
         return false;
     }
     const std::string file = ResolvedFile(path_);
-    if (file == path_ && !QDir().mkpath(QFile::decodeName(FolderOf(file).c_str()))) {
+    if (file == path_ && !MakeFolders(FolderOf(file))) {
         return false;
     }
     const Fd lock(OpenLockFile(file + ".lock"));
-    if (lock.get() < 0 || !TakeLock(lock.get())) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(lockWait.load());
+    if (lock.get() < 0 || !TakeLock(lock.get(), deadline)) {
         return false;
     }
     std::optional<std::string> bytes = LoadFile(file);

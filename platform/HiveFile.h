@@ -25,9 +25,9 @@ public:
     // An honest write holds the lock about 2 ms for the usual hive of a few
     // hundred bytes, most of it the flush to disk, and 60 to 280 ms at
     // MaxBytes (bench/bench_registry on a 2-core machine). A writer behind
-    // another running copy of the game outlasts the longest of those some
-    // three times and waits no more: a stuck lock freezes the window that
-    // long before the error shows.
+    // another process's write outlasts the longest of those some three times
+    // and waits no more: a stuck lock freezes its caller that long before the
+    // write fails.
     static constexpr std::chrono::milliseconds LockTimeout{1000};
 
     enum class Edit { Failed, Unchanged, Changed };
