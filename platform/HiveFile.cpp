@@ -371,6 +371,11 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
     if (result != Edit::Changed) {
         return result == Edit::Unchanged;
     }
+    // A file that reading refuses would read as nothing from then on and
+    // could not be written again: never write one.
+    if (bytes->size() > static_cast<std::size_t>(MaxBytes)) {
+        return false;
+    }
     if (!ReplaceAtomically(file, *bytes)) {
         return false;
     }

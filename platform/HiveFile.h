@@ -21,6 +21,8 @@
 // holds. A write waits for the lock at most LockTimeout and then fails.
 class HiveFile {
 public:
+    // The largest file that is read, and so the largest that a write may
+    // leave.
     static constexpr long long MaxBytes = 16 * 1024 * 1024;
     // An honest write holds the lock about 2 ms for the usual hive of a few
     // hundred bytes, most of it the flush to disk, and 60 to 280 ms at
@@ -46,7 +48,8 @@ public:
     // Takes the lock, re-reads the file, lets `edit` change its bytes and
     // replaces the file with them, keeping its permissions; then removes what
     // writers that have ended left of their replacements. False when any
-    // step fails or `edit` does; the file is then as it was.
+    // step fails, `edit` does or its bytes are more than MaxBytes; the file
+    // is then as it was.
     bool Modify(const std::function<Edit(std::string& bytes)>& edit) const;
 
     // How long every write in this process waits for the lock; LockTimeout

@@ -318,6 +318,12 @@ pid_t GonePid() {
     return pid;
 }
 
+// The replacements left in the folder: of one writer, or of all.
+QStringList Temporaries(const QString& folder, pid_t writer = 0) {
+    return QDir(folder).entryList(
+        {writer != 0 ? QStringLiteral("*.%1-*.tmp").arg(writer) : QStringLiteral("*.tmp")});
+}
+
 } // namespace
 
 class TestRegistry : public QObject {
@@ -355,6 +361,8 @@ private slots:
     void writeThroughDanglingLink();
     void writeRemovesTemporariesOfGoneWriters();
     void writeFailsWhenHiveVanishesAfterOpening();
+    void writeStaysWithinSizeLimit_data();
+    void writeStaysWithinSizeLimit();
     void settingsFileName_data();
     void settingsFileName();
     void noUsableHome();
@@ -1163,6 +1171,52 @@ void TestRegistry::writeFailsWhenHiveVanishesAfterOpening() {
     QCOMPARE(ErrorOf([&] { registry.WriteInteger("BeginLine", 1); }),
              "Failed to set data for 'BeginLine'");
     QVERIFY(QFileInfo(hive_).isDir());
+}
+
+void TestRegistry::writeStaysWithinSizeLimit_data() {
+    QTest::addColumn<bool>("keyExists");
+    QTest::addColumn<int>("over"); // bytes past the limit that the write leaves
+    QTest::newRow("value lands on the limit") << true << 0;
+    QTest::newRow("value one byte past the limit") << true << 1;
+    QTest::newRow("new key one byte past the limit") << false << 1;
+}
+
+// A file that reading refuses would turn both settings into their defaults
+// and fail every later write: a write that would leave one fails instead,
+// with the file as it was.
+void TestRegistry::writeStaysWithinSizeLimit() {
+    QFETCH(bool, keyExists);
+    QFETCH(int, over);
+    const QByteArray head = "REGEDIT4\n;";
+    const QByteArray tail =
+        keyExists ? "\n" + Brixel.mid(Brixel.indexOf('[')) + "\"Lines\"=dword:00000007\n"
+                  : "\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n";
+    // What the write adds does not depend on the comment's length.
+    auto grown = Text(head + tail);
+    QVERIFY(grown);
+    if (keyExists) {
+        QVERIFY(grown->SetDword("BeginLine", 9));
+    } else {
+        grown->AddKey();
+    }
+    const qsizetype growth = static_cast<qsizetype>(grown->Bytes().size()) - (head + tail).size();
+    const QByteArray content =
+        head + QByteArray(HiveFile::MaxBytes + over - growth - head.size() - tail.size(), 'x') +
+        tail;
+    WriteFile(hive_, content);
+
+    const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(9); });
+
+    if (over <= 0) {
+        QCOMPARE(error, QString());
+        QCOMPARE(QFileInfo(hive_).size(), HiveFile::MaxBytes);
+        QCOMPARE(RegInfo().ReadBeginLevel(), 9);
+        QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    } else {
+        QCOMPARE(error, "Failed to set data for 'BeginLine'");
+        QVERIFY(ReadFile(hive_) == content);
+        QCOMPARE(Temporaries(dir_->path()), QStringList());
+    }
 }
 
 void TestRegistry::settingsFileName_data() {
