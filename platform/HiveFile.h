@@ -14,11 +14,15 @@
 // replaced there, and the link stays.
 //
 // The lock is the native lock (flock) on the file's name plus ".lock", a file
-// that is made once and never removed. The system lets go of the lock when
-// its holder ends, however it ends, so a killed writer blocks no one and no
-// rule has to guess from a lock file's age or contents whether its writer
+// that writers make once and never remove. The system lets go of the lock
+// when its holder ends, however it ends, so a killed writer blocks no one and
+// no rule has to guess from a lock file's age or contents whether its writer
 // still runs: a writer stopped at any step, for however long, keeps what it
-// holds. A write waits for the lock at most LockTimeout and then fails.
+// holds. A lock counts only while its file is still the one under the lock's
+// name; a writer whose lock file was removed or replaced by someone else
+// takes the lock again, and does not put a replacement made under a lost
+// lock in place. A write waits for the lock at most LockTimeout and then
+// fails.
 class HiveFile {
 public:
     // The largest file that is read, and so the largest that a write may
@@ -47,9 +51,10 @@ public:
     std::optional<std::string> Load() const;
     // Takes the lock, re-reads the file, lets `edit` change its bytes and
     // replaces the file with them, keeping its permissions; then removes what
-    // writers that have ended left of their replacements. False when any
-    // step fails, `edit` does or its bytes are more than MaxBytes; the file
-    // is then as it was.
+    // writers that have ended left of their replacements. `edit` runs again,
+    // on the bytes read anew, when the lock was lost meanwhile. False when
+    // any step fails, `edit` does or its bytes are more than MaxBytes; the
+    // file is then as it was.
     bool Modify(const std::function<Edit(std::string& bytes)>& edit) const;
 
     // How long every write in this process waits for the lock; LockTimeout

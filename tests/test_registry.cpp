@@ -39,14 +39,15 @@ using namespace std::chrono_literals;
 // Ctrl-Z, a frozen cgroup or heavy swapping would stop it, at one step of its
 // write, and the test lets it go on once the other writer has moved. The
 // steps are found through the C library calls that every way of writing
-// makes, so that the same test holds whatever locks the hive: the native lock
-// and the rename that puts the new file in place.
+// makes, so that the same test holds whatever locks the hive: the native lock,
+// the flush of the new file and the rename that puts it in place.
 namespace {
 
 enum PausePoint : unsigned {
     BeforeNativeLock = 1, // about to take a native lock
     WhenLockBusy = 2,     // has found another writer's native lock
     BeforeReplace = 4,    // has written the new file, about to rename it
+    BeforeFlush = 8,      // has written the new file, about to flush it
 };
 std::atomic<unsigned> pausePoints{0};
 
@@ -73,6 +74,11 @@ extern "C" int flock(int fd, int operation) noexcept {
 extern "C" int rename(const char* from, const char* to) noexcept {
     PauseOnce(BeforeReplace);
     return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+extern "C" int fsync(int fd) {
+    PauseOnce(BeforeFlush);
+    return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
 namespace {
@@ -144,20 +150,17 @@ QString OtherKeyView(const QByteArray& bytes) {
         .arg(Lookup(*text, "A"), Lookup(*text, "Lines"));
 }
 
-// File permissions do not bind root, and CI runs as root: there the body
-// runs in a child process with the rights of the unprivileged "nobody"
-// account, which must own the files it is given. Returns the body's result,
-// or 100 and up when the child could not run it.
 constexpr uid_t Nobody = 65534;
 
-int AsOrdinaryUser(const std::function<int()>& body) {
-    if (::geteuid() != 0) {
-        return body();
-    }
+// Runs the body in a child process, as the unprivileged "nobody" account
+// when asked: the body's result, or 100 and up when the child could not run
+// it.
+int InChildProcess(const std::function<int()>& body, bool asOrdinaryUser = false) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+        if (asOrdinaryUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
             ::_exit(100);
         }
         int result = 101;
@@ -172,6 +175,13 @@ int AsOrdinaryUser(const std::function<int()>& body) {
         return 102;
     }
     return WEXITSTATUS(status);
+}
+
+// File permissions do not bind root, and CI runs as root: there the body
+// runs in a child process with the rights of "nobody", which must own the
+// files it is given.
+int AsOrdinaryUser(const std::function<int()>& body) {
+    return ::geteuid() != 0 ? body() : InChildProcess(body, true);
 }
 
 void GiveToOrdinaryUser(const QString& path) {
@@ -283,12 +293,14 @@ public:
         }
     }
 
-    // Resumes the writer if need be and waits for its end: its exit code, or
-    // -1.
+    // Resumes the writer as often as it stops and waits for its end: its exit
+    // code, or -1.
     int Finish() {
-        Resume();
-        if (pid_ > 0 && Wait() != State::Exited) {
-            return -1;
+        while (pid_ > 0) {
+            Resume();
+            if (Wait() == State::Lost) {
+                return -1;
+            }
         }
         return exitCode_;
     }
@@ -363,6 +375,8 @@ private slots:
     void writeFailsWhenHiveVanishesAfterOpening();
     void writeStaysWithinSizeLimit_data();
     void writeStaysWithinSizeLimit();
+    void writerOnRemovedLockFileTakesTheLockAgain();
+    void writerWhoseLockFileWentStartsAgain();
     void settingsFileName_data();
     void settingsFileName();
     void noUsableHome();
@@ -1217,6 +1231,54 @@ void TestRegistry::writeStaysWithinSizeLimit() {
         QVERIFY(ReadFile(hive_) == content);
         QCOMPARE(Temporaries(dir_->path()), QStringList());
     }
+}
+
+// A writer that opened the lock file just before it was removed may find no
+// one holding it, while a writer that came later holds the lock file now
+// under its name. The first must then wait for the later one, outside its
+// own section, and neither value may be lost.
+void TestRegistry::writerOnRemovedLockFileTakesTheLockAgain() {
+    WriteFile(hive_, Brixel + "\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000001\n");
+    ChildWriter early;
+    early.Start(hive_, "BeginLine", 5, BeforeNativeLock | WhenLockBusy | BeforeFlush);
+    QCOMPARE(early.Wait(), ChildWriter::State::Stopped); // its lock file open, not locked
+    QVERIFY(QFile::remove(hive_ + ".lock"));
+    ChildWriter holder;
+    holder.Start(hive_, "Lines", 7, BeforeReplace);
+    QCOMPARE(holder.Wait(), ChildWriter::State::Stopped); // in its section, on a new lock file
+
+    early.Resume();
+    const ChildWriter::State earlyThen = early.Wait();
+    // Stopped at its flush, it would have its new file; at the busy lock, none.
+    const QStringList earlyFiles = Temporaries(dir_->path(), early.Pid());
+    QCOMPARE(holder.Finish(), 0);
+    QCOMPARE(early.Finish(), 0);
+
+    QCOMPARE(earlyThen, ChildWriter::State::Stopped);
+    QCOMPARE(earlyFiles, QStringList());
+    QCOMPARE(RegInfo().ReadBeginLevel(), 5);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+}
+
+// The lock file removed while a writer is inside its section: the next
+// writer makes a new one and stores its value, which no lock file could
+// prevent. The first must not then put in place the file it made from what
+// it read before: it starts again, and both values stay.
+void TestRegistry::writerWhoseLockFileWentStartsAgain() {
+    WriteFile(hive_, Brixel + "\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000001\n");
+    ChildWriter first;
+    first.Start(hive_, "Lines", 7, BeforeFlush);
+    QCOMPARE(first.Wait(), ChildWriter::State::Stopped);
+    QVERIFY(QFile::remove(hive_ + ".lock"));
+    ChildWriter second;
+    second.Start(hive_, "BeginLine", 5, 0);
+    QCOMPARE(second.Finish(), 0);
+
+    QCOMPARE(first.Finish(), 0);
+
+    QCOMPARE(RegInfo().ReadBeginLevel(), 5);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QCOMPARE(Temporaries(dir_->path()), QStringList());
 }
 
 void TestRegistry::settingsFileName_data() {
