@@ -217,6 +217,9 @@ void RemoveTemporariesOfGoneWriters(const std::string& file) {
     ::closedir(folder);
 }
 
+// A write may store fewer bytes than it was given (a signal, a full disk, a
+// limit on the file's size); the rest must follow, or the file ends early.
+// Only an error, or a write that stores nothing, ends it.
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -266,6 +269,9 @@ std::optional<std::string> WriteReplacement(const std::string& target, const std
         }
         ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
     }
+    // Without the flush a crash soon after the rename can leave the name on
+    // an empty or partial file: the new name may reach the disk before the
+    // bytes do.
     ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
     if (!ok) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,7 +26,9 @@
 #include <grp.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -40,7 +43,9 @@ using namespace std::chrono_literals;
 // write, and the test lets it go on once the other writer has moved. The
 // steps are found through the C library calls that every way of writing
 // makes, so that the same test holds whatever locks the hive: the native lock,
-// the flush of the new file and the rename that puts it in place.
+// the flush of the new file and the rename that puts it in place. The same
+// calls let a test play a disk that fails a flush or stores less than it is
+// given.
 namespace {
 
 enum PausePoint : unsigned {
@@ -55,6 +60,27 @@ void PauseOnce(PausePoint point) {
     if ((pausePoints.fetch_and(~point) & point) != 0) {
         ::raise(SIGSTOP);
     }
+}
+
+enum DiskFault : unsigned {
+    FailingFlush = 1,      // fsync fails with EIO
+    ShortWrites = 2,       // write stores at most a few bytes a call
+    InterruptedWrites = 4, // every other write fails with EINTR, storing nothing
+};
+std::atomic<unsigned> diskFaults{0};
+// Faults touch only files in this folder, so that nothing else the process
+// writes meets them; set before a fault is.
+std::string faultFolder;
+// The calls that met a fault, so that a test knows its fault was met at all.
+std::atomic<int> faultsMet{0};
+
+bool InFaultFolder(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    return n > 0 &&
+           std::string_view(target, static_cast<std::size_t>(n)).starts_with(faultFolder + "/");
 }
 
 } // namespace
@@ -78,7 +104,28 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 
 extern "C" int fsync(int fd) {
     PauseOnce(BeforeFlush);
+    if ((diskFaults & FailingFlush) != 0 && InFaultFolder(fd)) {
+        ++faultsMet;
+        errno = EIO;
+        return -1;
+    }
     return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    const unsigned faults = diskFaults;
+    if ((faults & (ShortWrites | InterruptedWrites)) != 0 && size > 1 && InFaultFolder(fd)) {
+        ++faultsMet;
+        static std::atomic<unsigned> calls{0};
+        if ((faults & InterruptedWrites) != 0 && calls++ % 2 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        if ((faults & ShortWrites) != 0) {
+            size = std::min<size_t>(size, 7);
+        }
+    }
+    return ::syscall(SYS_write, fd, data, size);
 }
 
 namespace {
@@ -336,6 +383,12 @@ QStringList Temporaries(const QString& folder, pid_t writer = 0) {
         {writer != 0 ? QStringLiteral("*.%1-*.tmp").arg(writer) : QStringLiteral("*.tmp")});
 }
 
+// Lets the disk faults given meet the files in the folder.
+void SetDiskFaults(const QString& folder, unsigned faults) {
+    faultFolder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()).toStdString();
+    diskFaults = faults;
+}
+
 } // namespace
 
 class TestRegistry : public QObject {
@@ -377,6 +430,10 @@ private slots:
     void writeStaysWithinSizeLimit();
     void writerOnRemovedLockFileTakesTheLockAgain();
     void writerWhoseLockFileWentStartsAgain();
+    void writeFailsWhenFlushFails();
+    void writeCarriesOnAfterShortWrites_data();
+    void writeCarriesOnAfterShortWrites();
+    void writeCutShortByFileSizeLimitFails();
     void settingsFileName_data();
     void settingsFileName();
     void noUsableHome();
@@ -404,6 +461,8 @@ void TestRegistry::init() {
 }
 
 void TestRegistry::cleanup() {
+    diskFaults = 0;
+    faultsMet = 0;
     HiveFile::SetLockWait(HiveFile::LockTimeout);
     // Tests take rights away; give them back so that the folder can go.
     QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -1278,6 +1337,73 @@ void TestRegistry::writerWhoseLockFileWentStartsAgain() {
 
     QCOMPARE(RegInfo().ReadBeginLevel(), 5);
     QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QCOMPARE(Temporaries(dir_->path()), QStringList());
+}
+
+// Bytes that may not be on the disk must never take the file's name: a
+// crash would leave an empty or partial file in the settings' place.
+void TestRegistry::writeFailsWhenFlushFails() {
+    const QByteArray content = Brixel + "\"Lines\"=dword:00000001\n";
+    WriteFile(hive_, content);
+    SetDiskFaults(dir_->path(), FailingFlush);
+
+    const QString error = ErrorOf([] { RegInfo().WriteLinesPerLevel(7); });
+
+    SetDiskFaults(dir_->path(), 0);
+    QCOMPARE(error, "Failed to set data for 'Lines'");
+    QCOMPARE(ReadFile(hive_), content);
+    QCOMPARE(Temporaries(dir_->path()), QStringList());
+    QVERIFY(faultsMet > 0);
+}
+
+void TestRegistry::writeCarriesOnAfterShortWrites_data() {
+    QTest::addColumn<unsigned>("faults");
+    QTest::newRow("short writes") << unsigned{ShortWrites};
+    QTest::newRow("short writes, every other one interrupted")
+        << unsigned{ShortWrites | InterruptedWrites};
+}
+
+// The file is written in full, byte for byte, however little each call
+// stores.
+void TestRegistry::writeCarriesOnAfterShortWrites() {
+    QFETCH(unsigned, faults);
+    QByteArray content = Brixel + "\"Lines\"=dword:00000001\n";
+    for (int i = 0; i < 50; ++i) {
+        content += "\"Other" + QByteArray::number(i) + "\"=\"some text\"\n";
+    }
+    WriteFile(hive_, content);
+    auto expected = Text(content);
+    QVERIFY(expected && expected->SetDword("BeginLine", 5));
+    SetDiskFaults(dir_->path(), faults);
+
+    const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(5); });
+
+    SetDiskFaults(dir_->path(), 0);
+    QCOMPARE(error, QString());
+    QCOMPARE(ReadFile(hive_), QByteArray::fromStdString(expected->Bytes()));
+    QVERIFY(faultsMet > 1);
+}
+
+// Under a limit on the size of files, with SIGXFSZ ignored, the new file's
+// write stores only what fits and the next one fails (EFBIG): the write
+// fails, and the old file stays whole.
+void TestRegistry::writeCutShortByFileSizeLimitFails() {
+    const QByteArray content = Brixel + "\"Lines\"=dword:00000001\n";
+    WriteFile(hive_, content);
+
+    const int result = InChildProcess([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t size = static_cast<rlim_t>(content.size()) + 10;
+        const rlimit limit = {size, size};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 10;
+        }
+        const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(5); });
+        return error == "Failed to set data for 'BeginLine'" ? 0 : 1;
+    });
+
+    QCOMPARE(result, 0);
+    QCOMPARE(ReadFile(hive_), content);
     QCOMPARE(Temporaries(dir_->path()), QStringList());
 }
 
