@@ -414,8 +414,9 @@ private slots:
     void writeCreatesFileAndKey();
     void writeAfterLoneCarriageReturnReadsBack();
     void writeKeepsPermissionsAndOwner();
-    void noAllAccess_data();
-    void noAllAccess();
+    void noWriteAccess_data();
+    void noWriteAccess();
+    void keyOpenedForReadingChangesNothing();
     void writeFailsWhileLockIsHeld_data();
     void writeFailsWhileLockIsHeld();
     void leftLockFilesDoNotBlockWrites_data();
@@ -960,27 +961,31 @@ void TestRegistry::writeKeepsPermissionsAndOwner() {
 enum class Denial {
     ReadOnlyFile,
     ReadOnlyFolder,
+    OtherUsersFile,
     FolderCannotBeMade,
     HiveIsFolder,
     NotAHive,
     TooLarge
 };
 
-void TestRegistry::noAllAccess_data() {
+void TestRegistry::noWriteAccess_data() {
     QTest::addColumn<Denial>("denial");
-    QTest::newRow("read-only file") << Denial::ReadOnlyFile;
-    QTest::newRow("read-only folder") << Denial::ReadOnlyFolder;
-    QTest::newRow("folder cannot be made") << Denial::FolderCannotBeMade;
-    QTest::newRow("hive path is a folder") << Denial::HiveIsFolder;
-    QTest::newRow("file without header") << Denial::NotAHive;
-    QTest::newRow("file over 16 MiB") << Denial::TooLarge;
+    QTest::addColumn<bool>("readable"); // the stored values can be read
+    QTest::newRow("read-only file") << Denial::ReadOnlyFile << true;
+    QTest::newRow("read-only folder") << Denial::ReadOnlyFolder << true;
+    QTest::newRow("another user's file, readable") << Denial::OtherUsersFile << true;
+    QTest::newRow("folder cannot be made") << Denial::FolderCannotBeMade << false;
+    QTest::newRow("hive path is a folder") << Denial::HiveIsFolder << false;
+    QTest::newRow("file without header") << Denial::NotAHive << false;
+    QTest::newRow("file over 16 MiB") << Denial::TooLarge << false;
 }
 
-// A key that cannot be opened with all access reads as defaults even when its
-// values are there, and a write to it fails with the write's error rather than
-// pass for stored.
-void TestRegistry::noAllAccess() {
+// Reading needs only the right to read: a hive that may be read but not
+// written shows its values. A write there fails with the write's error rather
+// than pass for stored, and changes nothing.
+void TestRegistry::noWriteAccess() {
     QFETCH(Denial, denial);
+    QFETCH(bool, readable);
     const QByteArray stored = Brixel + "\"BeginLine\"=dword:00000005\n\"Lines\"=dword:0000000c\n";
     QString hive = hive_;
     QByteArray content = stored;
@@ -992,6 +997,14 @@ void TestRegistry::noAllAccess() {
     case Denial::ReadOnlyFolder:
         WriteFile(hive, stored);
         QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    case Denial::OtherUsersFile:
+        if (::geteuid() != 0) {
+            QSKIP("only root can give a file to another user");
+        }
+        WriteFile(hive, stored);
+        QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadOther | QFile::ReadGroup));
         break;
     case Denial::FolderCannotBeMade:
         content = "not a folder";
@@ -1012,14 +1025,18 @@ void TestRegistry::noAllAccess() {
         break;
     }
     GiveToOrdinaryUser(dir_->path());
+    if (denial == Denial::OtherUsersFile) {
+        // The folder is the reader's, the file root's.
+        QVERIFY(::chown(QFile::encodeName(hive).constData(), 0, 0) == 0);
+    }
     qputenv("BRIXEL_REGISTRY_FILE", QFile::encodeName(hive));
     const QStringList before = Entries(dir_->path());
 
     // Each failed check sets one bit of the result.
-    const int failures = AsOrdinaryUser([] {
+    const int failures = AsOrdinaryUser([readable] {
         int failed = 0;
-        failed |= RegInfo().ReadBeginLevel() != 0 ? 1 : 0;
-        failed |= RegInfo().ReadLinesPerLevel() != 10 ? 2 : 0;
+        failed |= RegInfo().ReadBeginLevel() != (readable ? 5 : 0) ? 1 : 0;
+        failed |= RegInfo().ReadLinesPerLevel() != (readable ? 12 : 10) ? 2 : 0;
         failed |=
             ErrorOf([] { RegInfo().WriteBeginLevel(3); }) != "Failed to set data for 'BeginLine'"
                 ? 4
@@ -1040,6 +1057,37 @@ void TestRegistry::noAllAccess() {
     } else {
         QCOMPARE(ReadFile(hive), content);
     }
+}
+
+// The rights asked for are the rights had: a key opened for reading stores
+// nothing and creates no key, even where the file system would let a
+// replacement through (a read-only file in a writable folder).
+void TestRegistry::keyOpenedForReadingChangesNothing() {
+    const QByteArray content = Brixel + "\"Lines\"=dword:0000000c\n";
+    WriteFile(hive_, content);
+    QVERIFY(QFile::setPermissions(hive_, QFile::ReadOwner));
+    GiveToOrdinaryUser(dir_->path());
+    const std::string hive = QFile::encodeName(hive_).toStdString();
+
+    const int failures = AsOrdinaryUser([&hive] {
+        int failed = 0;
+        TRegistry registry(hive, KEY_READ);
+        registry.RootKey = HKEY_LOCAL_MACHINE;
+        failed |= registry.OpenKey("Software\\Pellamor\\Brixel", false) &&
+                          registry.ReadInteger("Lines") == 12
+                      ? 0
+                      : 1;
+        failed |=
+            ErrorOf([&] { registry.WriteInteger("Lines", 7); }) == "Failed to set data for 'Lines'"
+                ? 0
+                : 2;
+        failed |= registry.OpenKey("Software\\Other", true) ? 4 : 0;
+        return failed;
+    });
+
+    QCOMPARE(failures, 0);
+    QCOMPARE(ReadFile(hive_), content);
+    QCOMPARE(Entries(dir_->path()), QStringList{"registry.reg"});
 }
 
 void TestRegistry::writeFailsWhileLockIsHeld_data() {
