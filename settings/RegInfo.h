@@ -3,12 +3,16 @@
 #include <string>
 
 // The game's two settings in the registry. Holds nothing: every call opens
-// the key, makes its one access and closes it, so a value changed by other
-// means counts from the next call on. Values are returned as stored, without
+// the key (on Windows, a read the keys it asks in turn), makes its access and
+// closes it again, so a value changed by other means counts from the next
+// call on. Values are returned as stored, without
 // clamping.
 //
-// Where the settings live: on Windows, under HKEY_LOCAL_MACHINE; elsewhere,
-// in the hive file that SettingsFile.h names, under HKEY_LOCAL_MACHINE.
+// Where the settings live: on Windows, written under HKEY_CURRENT_USER and
+// read from there, then from where the original program's writes went
+// (Windows' virtual store, then HKEY_LOCAL_MACHINE), value by value;
+// elsewhere, in the hive file that SettingsFile.h names, under
+// HKEY_LOCAL_MACHINE.
 class RegInfo {
 public:
     // Asks only for the right to read. The default when no place holds the
