@@ -412,7 +412,7 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
             return false;
         }
         // The lock file can also go while this writer is inside its section
-        // (a clean-up tool, a player), and another writer may then have taken
+        // (a clean-up tool, a person), and another writer may then have taken
         // a new one and stored its value after this one read the file. No
         // lock file can keep that writer out; what can be kept is its value:
         // this replacement, made from what was read before, must not take the
