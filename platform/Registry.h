@@ -19,7 +19,6 @@
 enum class HKEY : std::uint32_t {};
 inline constexpr HKEY HKEY_LOCAL_MACHINE = HKEY{0x80000002u};
 using REGSAM = std::uint32_t;
-inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
 inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
 inline constexpr REGSAM KEY_READ = 0x20019;
