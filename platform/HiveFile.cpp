@@ -1,9 +1,5 @@
 #include "HiveFile.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,10 +12,13 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr auto LockPoll = 5ms;
 
@@ -112,16 +111,61 @@ int OpenLockFile(const std::string& lockPath) {
 // The native lock on the lock file, polled at short, even intervals: a
 // blocking wait could not give up after LockTimeout, and a growing pause
 // could let a writer that waits behind a busy one never find the lock free.
-bool TakeLock(int lockFd) {
-    const QDeadlineTimer deadline(lockWait.load());
+bool TakeLock(int lockFd, Clock::time_point deadline) {
     while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK || deadline.hasExpired()) {
+        if (errno != EWOULDBLOCK || Clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(LockPoll);
+    }
+    return true;
+}
+
+// Whether the lock file that `lockFd` is open on is still the one at the
+// lock's name.
+bool HoldsNamedLock(int lockFd, const std::string& lockPath) {
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(lockFd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder and every missing folder above it. One that exists, made
+// meanwhile by another writer included, will do; anything else under its
+// name will not. The name goes to the system as its bytes, ".." and doubled
+// slashes included.
+bool MakeFolders(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    std::vector<std::string> missing; // the deepest first
+    while (::mkdir(path.c_str(), 0777) != 0) {
+        if (errno == EEXIST) {
+            if (!IsFolder(path)) {
+                return false;
+            }
+            break;
+        }
+        const std::size_t slash = path.rfind('/');
+        if (errno != ENOENT || slash == std::string::npos || slash == 0) {
+            return false;
+        }
+        missing.push_back(path);
+        path.resize(slash);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(*it))) {
+            return false;
+        }
     }
     return true;
 }
@@ -173,6 +217,9 @@ void RemoveTemporariesOfGoneWriters(const std::string& file) {
     ::closedir(folder);
 }
 
+// A write may store fewer bytes than it was given (a signal, a full disk, a
+// limit on the file's size); the rest must follow, or the file ends early.
+// Only an error, or a write that stores nothing, ends it.
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -188,12 +235,14 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// A new file beside the old one, written and flushed in full before it takes
-// the old one's name, so that the hive is always either the old bytes or the
-// new. It gets the old file's permissions (and its owner, where the writer
-// may give it), so that a write as another user, root included, changes
-// neither who may read the settings nor who may write them.
-bool ReplaceAtomically(const std::string& target, const std::string& bytes) {
+// A new file beside the old one, written and flushed in full, to take the
+// old one's name once it is complete, so that the hive is always either the
+// old bytes or the new. It gets the old file's permissions (and its owner,
+// where the writer may give it), so that a write as another user, root
+// included, changes neither who may read the hive nor who may write it.
+// Returns the new file's name; none, and nothing left behind, when any step
+// fails.
+std::optional<std::string> WriteReplacement(const std::string& target, const std::string& bytes) {
     struct stat old = {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     static std::atomic<unsigned> counter{0};
@@ -204,12 +253,12 @@ bool ReplaceAtomically(const std::string& target, const std::string& bytes) {
         // A new hive gets the writer's usual permissions (0666 less its umask).
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (raw < 0 && errno != EEXIST) {
-            return false;
+            return std::nullopt;
         }
     }
     Fd fd(raw);
     if (fd.get() < 0) {
-        return false;
+        return std::nullopt;
     }
     bool ok = true;
     if (exists) {
@@ -220,24 +269,29 @@ bool ReplaceAtomically(const std::string& target, const std::string& bytes) {
         }
         ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
     }
+    // Without the flush a crash soon after the rename can leave the name on
+    // an empty or partial file: the new name may reach the disk before the
+    // bytes do.
     ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return std::nullopt;
     }
-    // The new name lasts only once the folder is on disk too; the bytes
-    // already are, so a failure here loses nothing that was promised.
-    Fd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return temp;
+}
+
+// The new name lasts only once the folder is on disk too; the bytes already
+// are, so a failure here loses nothing that was promised.
+void FlushFolder(const std::string& file) {
+    Fd folder(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) {
         ::fsync(folder.get());
     }
-    return true;
 }
 
 // Non-blocking, so that a pipe or device put in the hive's place cannot hang
-// the game before it is found not to be a file.
+// its reader before it is found not to be a file.
 std::optional<std::string> LoadFile(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
@@ -320,24 +374,64 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
         return false;
     }
     const std::string file = ResolvedFile(path_);
-    if (file == path_ && !QDir().mkpath(QFile::decodeName(FolderOf(file).c_str()))) {
+    if (file == path_ && !MakeFolders(FolderOf(file))) {
         return false;
     }
-    const Fd lock(OpenLockFile(file + ".lock"));
-    if (lock.get() < 0 || !TakeLock(lock.get())) {
-        return false;
+    const std::string lockPath = file + ".lock";
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lockWait.load());
+    while (true) {
+        const Fd lock(OpenLockFile(lockPath));
+        if (lock.get() < 0 || !TakeLock(lock.get(), deadline)) {
+            return false;
+        }
+        // A writer that opened the lock file just before it was removed (or
+        // replaced) gets a lock that no later writer will ask for: they open
+        // the name afresh. Such a lock keeps no one out; take the lock again
+        // on what the name now holds. The lock goes when `lock` closes.
+        if (!HoldsNamedLock(lock.get(), lockPath)) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            continue;
+        }
+        std::optional<std::string> bytes = LoadFile(file);
+        if (!bytes) {
+            return false;
+        }
+        const Edit result = edit(*bytes);
+        if (result != Edit::Changed) {
+            return result == Edit::Unchanged;
+        }
+        // A file that reading refuses would read as nothing from then on and
+        // could not be written again: never write one.
+        if (bytes->size() > static_cast<std::size_t>(MaxBytes)) {
+            return false;
+        }
+        const std::optional<std::string> temp = WriteReplacement(file, *bytes);
+        if (!temp) {
+            return false;
+        }
+        // The lock file can also go while this writer is inside its section
+        // (a clean-up tool, a person), and another writer may then have taken
+        // a new one and stored its value after this one read the file. No
+        // lock file can keep that writer out; what can be kept is its value:
+        // this replacement, made from what was read before, must not take the
+        // hive's name. Start again under the lock file that is there now.
+        // Only a removal in the instant between this check and the rename
+        // still goes unseen.
+        if (!HoldsNamedLock(lock.get(), lockPath)) {
+            ::unlink(temp->c_str());
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            continue;
+        }
+        if (::rename(temp->c_str(), file.c_str()) != 0) {
+            ::unlink(temp->c_str());
+            return false;
+        }
+        FlushFolder(file);
+        RemoveTemporariesOfGoneWriters(file);
+        return true;
     }
-    std::optional<std::string> bytes = LoadFile(file);
-    if (!bytes) {
-        return false;
-    }
-    const Edit result = edit(*bytes);
-    if (result != Edit::Changed) {
-        return result == Edit::Unchanged;
-    }
-    if (!ReplaceAtomically(file, *bytes)) {
-        return false;
-    }
-    RemoveTemporariesOfGoneWriters(file);
-    return true;
 }

@@ -14,20 +14,26 @@
 // replaced there, and the link stays.
 //
 // The lock is the native lock (flock) on the file's name plus ".lock", a file
-// that is made once and never removed. The system lets go of the lock when
-// its holder ends, however it ends, so a killed writer blocks no one and no
-// rule has to guess from a lock file's age or contents whether its writer
+// that writers make once and never remove. The system lets go of the lock
+// when its holder ends, however it ends, so a killed writer blocks no one and
+// no rule has to guess from a lock file's age or contents whether its writer
 // still runs: a writer stopped at any step, for however long, keeps what it
-// holds. A write waits for the lock at most LockTimeout and then fails.
+// holds. A lock counts only while its file is still the one under the lock's
+// name; a writer whose lock file was removed or replaced by someone else
+// takes the lock again, and does not put a replacement made under a lost
+// lock in place. A write waits for the lock at most LockTimeout and then
+// fails.
 class HiveFile {
 public:
+    // The largest file that is read, and so the largest that a write may
+    // leave.
     static constexpr long long MaxBytes = 16 * 1024 * 1024;
     // An honest write holds the lock about 2 ms for the usual hive of a few
     // hundred bytes, most of it the flush to disk, and 60 to 280 ms at
     // MaxBytes (bench/bench_registry on a 2-core machine). A writer behind
-    // another running copy of the game outlasts the longest of those some
-    // three times and waits no more: a stuck lock freezes the window that
-    // long before the error shows.
+    // another process's write outlasts the longest of those some three times
+    // and waits no more: a stuck lock freezes its caller that long before the
+    // write fails.
     static constexpr std::chrono::milliseconds LockTimeout{1000};
 
     enum class Edit { Failed, Unchanged, Changed };
@@ -45,8 +51,10 @@ public:
     std::optional<std::string> Load() const;
     // Takes the lock, re-reads the file, lets `edit` change its bytes and
     // replaces the file with them, keeping its permissions; then removes what
-    // writers that have ended left of their replacements. False when any
-    // step fails or `edit` does; the file is then as it was.
+    // writers that have ended left of their replacements. `edit` runs again,
+    // on the bytes read anew, when the lock was lost meanwhile. False when
+    // any step fails, `edit` does or its bytes are more than MaxBytes; the
+    // file is then as it was.
     bool Modify(const std::function<Edit(std::string& bytes)>& edit) const;
 
     // How long every write in this process waits for the lock; LockTimeout

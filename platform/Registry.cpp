@@ -41,13 +41,18 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     HKEY opened = nullptr;
     const LONG rc =
         canCreate ? RegCreateKeyExA(RootKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                    KEY_ALL_ACCESS, nullptr, &opened, nullptr)
-                  : RegOpenKeyExA(RootKey, path.c_str(), 0, KEY_ALL_ACCESS, &opened);
+                                    Access, nullptr, &opened, nullptr)
+                  : RegOpenKeyExA(RootKey, path.c_str(), 0, Access, &opened);
     if (rc != ERROR_SUCCESS) {
         return false;
     }
     key_ = opened;
     return true;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    return key_ != nullptr && RegQueryValueExA(key_, name.c_str(), nullptr, nullptr, nullptr,
+                                               nullptr) == ERROR_SUCCESS;
 }
 
 int TRegistry::ReadInteger(const std::string& name) const {
@@ -82,7 +87,8 @@ void TRegistry::WriteInteger(const std::string& name, int value) {
 
 #else // the hive file
 
-TRegistry::TRegistry(std::string hiveFileName) : hive_(std::move(hiveFileName)) {}
+TRegistry::TRegistry(std::string hiveFileName, REGSAM access)
+    : Access(access), hive_(std::move(hiveFileName)) {}
 
 TRegistry::~TRegistry() {
     CloseKey();
@@ -96,8 +102,9 @@ void TRegistry::CloseKey() {
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     CloseKey();
     const std::string path = FromRoot(key);
+    const bool changes = (Access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
     if (RootKey != HKEY_LOCAL_MACHINE || !RegistryText::IsKeyPath(path) ||
-        !hive_.HasAllAccess(canCreate)) {
+        (changes && !hive_.HasAllAccess(canCreate))) {
         return false;
     }
     const std::string fullKey = "HKEY_LOCAL_MACHINE\\" + path;
@@ -110,7 +117,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
         return false;
     }
     if (!text->KeyExists()) {
-        if (!canCreate) {
+        if (!canCreate || (!changes && !hive_.HasAllAccess(true))) {
             return false;
         }
         const bool created = hive_.Modify([&](std::string& current) {
@@ -131,7 +138,12 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     }
     key_ = fullKey;
     text_ = std::move(text);
+    openedWith_ = Access;
     return true;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    return text_ && text_->Find(name);
 }
 
 int TRegistry::ReadInteger(const std::string& name) const {
@@ -148,7 +160,7 @@ int TRegistry::ReadInteger(const std::string& name) const {
 // Re-reads the hive under the lock: the text read when the key was opened
 // may be stale by now, and another writer's value must not be lost.
 void TRegistry::WriteInteger(const std::string& name, int value) {
-    if (!text_) {
+    if (!text_ || (openedWith_ & KEY_SET_VALUE) == 0) {
         Fail(FailedToSet, name);
     }
     std::optional<RegistryText> written;

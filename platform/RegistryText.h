@@ -41,7 +41,7 @@ public:
     };
 
     // Empty when the bytes are not a hive. `key` is the whole path, root
-    // included, e.g. "HKEY_LOCAL_MACHINE\Software\Pellamor\Brixel".
+    // included, e.g. "HKEY_LOCAL_MACHINE\Software\Vendor\Product".
     static std::optional<RegistryText> Parse(std::string bytes, std::string_view key);
 
     // Names of printable characters between single backslashes, as a key

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,7 +26,9 @@
 #include <grp.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -39,14 +42,17 @@ using namespace std::chrono_literals;
 // Ctrl-Z, a frozen cgroup or heavy swapping would stop it, at one step of its
 // write, and the test lets it go on once the other writer has moved. The
 // steps are found through the C library calls that every way of writing
-// makes, so that the same test holds whatever locks the hive: the native lock
-// and the rename that puts the new file in place.
+// makes, so that the same test holds whatever locks the hive: the native lock,
+// the flush of the new file and the rename that puts it in place. The same
+// calls let a test play a disk that fails a flush or stores less than it is
+// given.
 namespace {
 
 enum PausePoint : unsigned {
     BeforeNativeLock = 1, // about to take a native lock
     WhenLockBusy = 2,     // has found another writer's native lock
     BeforeReplace = 4,    // has written the new file, about to rename it
+    BeforeFlush = 8,      // has written the new file, about to flush it
 };
 std::atomic<unsigned> pausePoints{0};
 
@@ -54,6 +60,27 @@ void PauseOnce(PausePoint point) {
     if ((pausePoints.fetch_and(~point) & point) != 0) {
         ::raise(SIGSTOP);
     }
+}
+
+enum DiskFault : unsigned {
+    FailingFlush = 1,      // fsync fails with EIO
+    ShortWrites = 2,       // write stores at most a few bytes a call
+    InterruptedWrites = 4, // every other write fails with EINTR, storing nothing
+};
+std::atomic<unsigned> diskFaults{0};
+// Faults touch only files in this folder, so that nothing else the process
+// writes meets them; set before a fault is.
+std::string faultFolder;
+// The calls that met a fault, so that a test knows its fault was met at all.
+std::atomic<int> faultsMet{0};
+
+bool InFaultFolder(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    return n > 0 &&
+           std::string_view(target, static_cast<std::size_t>(n)).starts_with(faultFolder + "/");
 }
 
 } // namespace
@@ -73,6 +100,32 @@ extern "C" int flock(int fd, int operation) noexcept {
 extern "C" int rename(const char* from, const char* to) noexcept {
     PauseOnce(BeforeReplace);
     return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+extern "C" int fsync(int fd) {
+    PauseOnce(BeforeFlush);
+    if ((diskFaults & FailingFlush) != 0 && InFaultFolder(fd)) {
+        ++faultsMet;
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    const unsigned faults = diskFaults;
+    if ((faults & (ShortWrites | InterruptedWrites)) != 0 && size > 1 && InFaultFolder(fd)) {
+        ++faultsMet;
+        static std::atomic<unsigned> calls{0};
+        if ((faults & InterruptedWrites) != 0 && calls++ % 2 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        if ((faults & ShortWrites) != 0) {
+            size = std::min<size_t>(size, 7);
+        }
+    }
+    return ::syscall(SYS_write, fd, data, size);
 }
 
 namespace {
@@ -144,20 +197,17 @@ QString OtherKeyView(const QByteArray& bytes) {
         .arg(Lookup(*text, "A"), Lookup(*text, "Lines"));
 }
 
-// File permissions do not bind root, and CI runs as root: there the body
-// runs in a child process with the rights of the unprivileged "nobody"
-// account, which must own the files it is given. Returns the body's result,
-// or 100 and up when the child could not run it.
 constexpr uid_t Nobody = 65534;
 
-int AsOrdinaryUser(const std::function<int()>& body) {
-    if (::geteuid() != 0) {
-        return body();
-    }
+// Runs the body in a child process, as the unprivileged "nobody" account
+// when asked: the body's result, or 100 and up when the child could not run
+// it.
+int InChildProcess(const std::function<int()>& body, bool asOrdinaryUser = false) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+        if (asOrdinaryUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
             ::_exit(100);
         }
         int result = 101;
@@ -172,6 +222,13 @@ int AsOrdinaryUser(const std::function<int()>& body) {
         return 102;
     }
     return WEXITSTATUS(status);
+}
+
+// File permissions do not bind root, and CI runs as root: there the body
+// runs in a child process with the rights of "nobody", which must own the
+// files it is given.
+int AsOrdinaryUser(const std::function<int()>& body) {
+    return ::geteuid() != 0 ? body() : InChildProcess(body, true);
 }
 
 void GiveToOrdinaryUser(const QString& path) {
@@ -283,12 +340,14 @@ public:
         }
     }
 
-    // Resumes the writer if need be and waits for its end: its exit code, or
-    // -1.
+    // Resumes the writer as often as it stops and waits for its end: its exit
+    // code, or -1.
     int Finish() {
-        Resume();
-        if (pid_ > 0 && Wait() != State::Exited) {
-            return -1;
+        while (pid_ > 0) {
+            Resume();
+            if (Wait() == State::Lost) {
+                return -1;
+            }
         }
         return exitCode_;
     }
@@ -318,6 +377,18 @@ pid_t GonePid() {
     return pid;
 }
 
+// The replacements left in the folder: of one writer, or of all.
+QStringList Temporaries(const QString& folder, pid_t writer = 0) {
+    return QDir(folder).entryList(
+        {writer != 0 ? QStringLiteral("*.%1-*.tmp").arg(writer) : QStringLiteral("*.tmp")});
+}
+
+// Lets the disk faults given meet the files in the folder.
+void SetDiskFaults(const QString& folder, unsigned faults) {
+    faultFolder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()).toStdString();
+    diskFaults = faults;
+}
+
 } // namespace
 
 class TestRegistry : public QObject {
@@ -343,8 +414,9 @@ private slots:
     void writeCreatesFileAndKey();
     void writeAfterLoneCarriageReturnReadsBack();
     void writeKeepsPermissionsAndOwner();
-    void noAllAccess_data();
-    void noAllAccess();
+    void noWriteAccess_data();
+    void noWriteAccess();
+    void keyOpenedForReadingChangesNothing();
     void writeFailsWhileLockIsHeld_data();
     void writeFailsWhileLockIsHeld();
     void leftLockFilesDoNotBlockWrites_data();
@@ -355,6 +427,14 @@ private slots:
     void writeThroughDanglingLink();
     void writeRemovesTemporariesOfGoneWriters();
     void writeFailsWhenHiveVanishesAfterOpening();
+    void writeStaysWithinSizeLimit_data();
+    void writeStaysWithinSizeLimit();
+    void writerOnRemovedLockFileTakesTheLockAgain();
+    void writerWhoseLockFileWentStartsAgain();
+    void writeFailsWhenFlushFails();
+    void writeCarriesOnAfterShortWrites_data();
+    void writeCarriesOnAfterShortWrites();
+    void writeCutShortByFileSizeLimitFails();
     void settingsFileName_data();
     void settingsFileName();
     void noUsableHome();
@@ -382,6 +462,8 @@ void TestRegistry::init() {
 }
 
 void TestRegistry::cleanup() {
+    diskFaults = 0;
+    faultsMet = 0;
     HiveFile::SetLockWait(HiveFile::LockTimeout);
     // Tests take rights away; give them back so that the folder can go.
     QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -879,27 +961,31 @@ void TestRegistry::writeKeepsPermissionsAndOwner() {
 enum class Denial {
     ReadOnlyFile,
     ReadOnlyFolder,
+    OtherUsersFile,
     FolderCannotBeMade,
     HiveIsFolder,
     NotAHive,
     TooLarge
 };
 
-void TestRegistry::noAllAccess_data() {
+void TestRegistry::noWriteAccess_data() {
     QTest::addColumn<Denial>("denial");
-    QTest::newRow("read-only file") << Denial::ReadOnlyFile;
-    QTest::newRow("read-only folder") << Denial::ReadOnlyFolder;
-    QTest::newRow("folder cannot be made") << Denial::FolderCannotBeMade;
-    QTest::newRow("hive path is a folder") << Denial::HiveIsFolder;
-    QTest::newRow("file without header") << Denial::NotAHive;
-    QTest::newRow("file over 16 MiB") << Denial::TooLarge;
+    QTest::addColumn<bool>("readable"); // the stored values can be read
+    QTest::newRow("read-only file") << Denial::ReadOnlyFile << true;
+    QTest::newRow("read-only folder") << Denial::ReadOnlyFolder << true;
+    QTest::newRow("another user's file, readable") << Denial::OtherUsersFile << true;
+    QTest::newRow("folder cannot be made") << Denial::FolderCannotBeMade << false;
+    QTest::newRow("hive path is a folder") << Denial::HiveIsFolder << false;
+    QTest::newRow("file without header") << Denial::NotAHive << false;
+    QTest::newRow("file over 16 MiB") << Denial::TooLarge << false;
 }
 
-// A key that cannot be opened with all access reads as defaults even when its
-// values are there, and a write to it fails with the write's error rather than
-// pass for stored.
-void TestRegistry::noAllAccess() {
+// Reading needs only the right to read: a hive that may be read but not
+// written shows its values. A write there fails with the write's error rather
+// than pass for stored, and changes nothing.
+void TestRegistry::noWriteAccess() {
     QFETCH(Denial, denial);
+    QFETCH(bool, readable);
     const QByteArray stored = Brixel + "\"BeginLine\"=dword:00000005\n\"Lines\"=dword:0000000c\n";
     QString hive = hive_;
     QByteArray content = stored;
@@ -911,6 +997,14 @@ void TestRegistry::noAllAccess() {
     case Denial::ReadOnlyFolder:
         WriteFile(hive, stored);
         QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    case Denial::OtherUsersFile:
+        if (::geteuid() != 0) {
+            QSKIP("only root can give a file to another user");
+        }
+        WriteFile(hive, stored);
+        QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadOther | QFile::ReadGroup));
         break;
     case Denial::FolderCannotBeMade:
         content = "not a folder";
@@ -931,14 +1025,18 @@ void TestRegistry::noAllAccess() {
         break;
     }
     GiveToOrdinaryUser(dir_->path());
+    if (denial == Denial::OtherUsersFile) {
+        // The folder is the reader's, the file root's.
+        QVERIFY(::chown(QFile::encodeName(hive).constData(), 0, 0) == 0);
+    }
     qputenv("BRIXEL_REGISTRY_FILE", QFile::encodeName(hive));
     const QStringList before = Entries(dir_->path());
 
     // Each failed check sets one bit of the result.
-    const int failures = AsOrdinaryUser([] {
+    const int failures = AsOrdinaryUser([readable] {
         int failed = 0;
-        failed |= RegInfo().ReadBeginLevel() != 0 ? 1 : 0;
-        failed |= RegInfo().ReadLinesPerLevel() != 10 ? 2 : 0;
+        failed |= RegInfo().ReadBeginLevel() != (readable ? 5 : 0) ? 1 : 0;
+        failed |= RegInfo().ReadLinesPerLevel() != (readable ? 12 : 10) ? 2 : 0;
         failed |=
             ErrorOf([] { RegInfo().WriteBeginLevel(3); }) != "Failed to set data for 'BeginLine'"
                 ? 4
@@ -959,6 +1057,37 @@ void TestRegistry::noAllAccess() {
     } else {
         QCOMPARE(ReadFile(hive), content);
     }
+}
+
+// The rights asked for are the rights had: a key opened for reading stores
+// nothing and creates no key, even where the file system would let a
+// replacement through (a read-only file in a writable folder).
+void TestRegistry::keyOpenedForReadingChangesNothing() {
+    const QByteArray content = Brixel + "\"Lines\"=dword:0000000c\n";
+    WriteFile(hive_, content);
+    QVERIFY(QFile::setPermissions(hive_, QFile::ReadOwner));
+    GiveToOrdinaryUser(dir_->path());
+    const std::string hive = QFile::encodeName(hive_).toStdString();
+
+    const int failures = AsOrdinaryUser([&hive] {
+        int failed = 0;
+        TRegistry registry(hive, KEY_READ);
+        registry.RootKey = HKEY_LOCAL_MACHINE;
+        failed |= registry.OpenKey("Software\\Pellamor\\Brixel", false) &&
+                          registry.ReadInteger("Lines") == 12
+                      ? 0
+                      : 1;
+        failed |=
+            ErrorOf([&] { registry.WriteInteger("Lines", 7); }) == "Failed to set data for 'Lines'"
+                ? 0
+                : 2;
+        failed |= registry.OpenKey("Software\\Other", true) ? 4 : 0;
+        return failed;
+    });
+
+    QCOMPARE(failures, 0);
+    QCOMPARE(ReadFile(hive_), content);
+    QCOMPARE(Entries(dir_->path()), QStringList{"registry.reg"});
 }
 
 void TestRegistry::writeFailsWhileLockIsHeld_data() {
@@ -1163,6 +1292,167 @@ void TestRegistry::writeFailsWhenHiveVanishesAfterOpening() {
     QCOMPARE(ErrorOf([&] { registry.WriteInteger("BeginLine", 1); }),
              "Failed to set data for 'BeginLine'");
     QVERIFY(QFileInfo(hive_).isDir());
+}
+
+void TestRegistry::writeStaysWithinSizeLimit_data() {
+    QTest::addColumn<bool>("keyExists");
+    QTest::addColumn<int>("over"); // bytes past the limit that the write leaves
+    QTest::newRow("value lands on the limit") << true << 0;
+    QTest::newRow("value one byte past the limit") << true << 1;
+    QTest::newRow("new key one byte past the limit") << false << 1;
+}
+
+// A file that reading refuses would turn both settings into their defaults
+// and fail every later write: a write that would leave one fails instead,
+// with the file as it was.
+void TestRegistry::writeStaysWithinSizeLimit() {
+    QFETCH(bool, keyExists);
+    QFETCH(int, over);
+    const QByteArray head = "REGEDIT4\n;";
+    const QByteArray tail =
+        keyExists ? "\n" + Brixel.mid(Brixel.indexOf('[')) + "\"Lines\"=dword:00000007\n"
+                  : "\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n";
+    // What the write adds does not depend on the comment's length.
+    auto grown = Text(head + tail);
+    QVERIFY(grown);
+    if (keyExists) {
+        QVERIFY(grown->SetDword("BeginLine", 9));
+    } else {
+        grown->AddKey();
+    }
+    const qsizetype growth = static_cast<qsizetype>(grown->Bytes().size()) - (head + tail).size();
+    const QByteArray content =
+        head + QByteArray(HiveFile::MaxBytes + over - growth - head.size() - tail.size(), 'x') +
+        tail;
+    WriteFile(hive_, content);
+
+    const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(9); });
+
+    if (over <= 0) {
+        QCOMPARE(error, QString());
+        QCOMPARE(QFileInfo(hive_).size(), HiveFile::MaxBytes);
+        QCOMPARE(RegInfo().ReadBeginLevel(), 9);
+        QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    } else {
+        QCOMPARE(error, "Failed to set data for 'BeginLine'");
+        QVERIFY(ReadFile(hive_) == content);
+        QCOMPARE(Temporaries(dir_->path()), QStringList());
+    }
+}
+
+// A writer that opened the lock file just before it was removed may find no
+// one holding it, while a writer that came later holds the lock file now
+// under its name. The first must then wait for the later one, outside its
+// own section, and neither value may be lost.
+void TestRegistry::writerOnRemovedLockFileTakesTheLockAgain() {
+    WriteFile(hive_, Brixel + "\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000001\n");
+    ChildWriter early;
+    early.Start(hive_, "BeginLine", 5, BeforeNativeLock | WhenLockBusy | BeforeFlush);
+    QCOMPARE(early.Wait(), ChildWriter::State::Stopped); // its lock file open, not locked
+    QVERIFY(QFile::remove(hive_ + ".lock"));
+    ChildWriter holder;
+    holder.Start(hive_, "Lines", 7, BeforeReplace);
+    QCOMPARE(holder.Wait(), ChildWriter::State::Stopped); // in its section, on a new lock file
+
+    early.Resume();
+    const ChildWriter::State earlyThen = early.Wait();
+    // Stopped at its flush, it would have its new file; at the busy lock, none.
+    const QStringList earlyFiles = Temporaries(dir_->path(), early.Pid());
+    QCOMPARE(holder.Finish(), 0);
+    QCOMPARE(early.Finish(), 0);
+
+    QCOMPARE(earlyThen, ChildWriter::State::Stopped);
+    QCOMPARE(earlyFiles, QStringList());
+    QCOMPARE(RegInfo().ReadBeginLevel(), 5);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+}
+
+// The lock file removed while a writer is inside its section: the next
+// writer makes a new one and stores its value, which no lock file could
+// prevent. The first must not then put in place the file it made from what
+// it read before: it starts again, and both values stay.
+void TestRegistry::writerWhoseLockFileWentStartsAgain() {
+    WriteFile(hive_, Brixel + "\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000001\n");
+    ChildWriter first;
+    first.Start(hive_, "Lines", 7, BeforeFlush);
+    QCOMPARE(first.Wait(), ChildWriter::State::Stopped);
+    QVERIFY(QFile::remove(hive_ + ".lock"));
+    ChildWriter second;
+    second.Start(hive_, "BeginLine", 5, 0);
+    QCOMPARE(second.Finish(), 0);
+
+    QCOMPARE(first.Finish(), 0);
+
+    QCOMPARE(RegInfo().ReadBeginLevel(), 5);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QCOMPARE(Temporaries(dir_->path()), QStringList());
+}
+
+// Bytes that may not be on the disk must never take the file's name: a
+// crash would leave an empty or partial file in the settings' place.
+void TestRegistry::writeFailsWhenFlushFails() {
+    const QByteArray content = Brixel + "\"Lines\"=dword:00000001\n";
+    WriteFile(hive_, content);
+    SetDiskFaults(dir_->path(), FailingFlush);
+
+    const QString error = ErrorOf([] { RegInfo().WriteLinesPerLevel(7); });
+
+    SetDiskFaults(dir_->path(), 0);
+    QCOMPARE(error, "Failed to set data for 'Lines'");
+    QCOMPARE(ReadFile(hive_), content);
+    QCOMPARE(Temporaries(dir_->path()), QStringList());
+    QVERIFY(faultsMet > 0);
+}
+
+void TestRegistry::writeCarriesOnAfterShortWrites_data() {
+    QTest::addColumn<unsigned>("faults");
+    QTest::newRow("short writes") << unsigned{ShortWrites};
+    QTest::newRow("short writes, every other one interrupted")
+        << unsigned{ShortWrites | InterruptedWrites};
+}
+
+// The file is written in full, byte for byte, however little each call
+// stores.
+void TestRegistry::writeCarriesOnAfterShortWrites() {
+    QFETCH(unsigned, faults);
+    QByteArray content = Brixel + "\"Lines\"=dword:00000001\n";
+    for (int i = 0; i < 50; ++i) {
+        content += "\"Other" + QByteArray::number(i) + "\"=\"some text\"\n";
+    }
+    WriteFile(hive_, content);
+    auto expected = Text(content);
+    QVERIFY(expected && expected->SetDword("BeginLine", 5));
+    SetDiskFaults(dir_->path(), faults);
+
+    const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(5); });
+
+    SetDiskFaults(dir_->path(), 0);
+    QCOMPARE(error, QString());
+    QCOMPARE(ReadFile(hive_), QByteArray::fromStdString(expected->Bytes()));
+    QVERIFY(faultsMet > 1);
+}
+
+// Under a limit on the size of files, with SIGXFSZ ignored, the new file's
+// write stores only what fits and the next one fails (EFBIG): the write
+// fails, and the old file stays whole.
+void TestRegistry::writeCutShortByFileSizeLimitFails() {
+    const QByteArray content = Brixel + "\"Lines\"=dword:00000001\n";
+    WriteFile(hive_, content);
+
+    const int result = InChildProcess([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t size = static_cast<rlim_t>(content.size()) + 10;
+        const rlimit limit = {size, size};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 10;
+        }
+        const QString error = ErrorOf([] { RegInfo().WriteBeginLevel(5); });
+        return error == "Failed to set data for 'BeginLine'" ? 0 : 1;
+    });
+
+    QCOMPARE(result, 0);
+    QCOMPARE(ReadFile(hive_), content);
+    QCOMPARE(Temporaries(dir_->path()), QStringList());
 }
 
 void TestRegistry::settingsFileName_data() {

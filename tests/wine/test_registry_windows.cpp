@@ -1,15 +1,19 @@
 // The registry accessor's Windows half and RegInfo on the real registry, run
 // under Wine by scripts/test-registry-wine.sh. A console program without Qt,
 // which MinGW-w64 does not have here: it prints each failed check and closes
-// with "N passed, N failed".
+// with "N passed, N failed". Values are read back through the API: Wine
+// writes its registry files only when its server ends.
 
 #include "Exceptions.h"
 #include "RegInfo.h"
 #include "Registry.h"
 
+#include <sddl.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,17 +50,47 @@ void CheckError(const std::function<void()>& action, const std::string& expected
     Check(error == expected, what + ": got \"" + error.substr(0, 60) + "\"");
 }
 
-constexpr char Parent[] = "Software\\Pellamor";
-constexpr char Key[] = "Software\\Pellamor\\Brixel";
+// A key where settings may be found, and the registry view it is seen in.
+struct Place {
+    HKEY root;
+    const char* path;
+    REGSAM view;
+    const char* name;
+};
 
-void DeleteKeys() {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, Key);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, Parent);
+const Place User = {HKEY_CURRENT_USER, "Software\\Pellamor\\Brixel", 0, "HKCU"};
+const Place Virtual = {HKEY_CURRENT_USER,
+                       "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\Pellamor\\Brixel", 0,
+                       "virtual store"};
+const Place Virtual32 = {
+    HKEY_CURRENT_USER,
+    "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\Pellamor\\Brixel", 0,
+    "virtual store of 32-bit programs"};
+const Place Machine = {HKEY_LOCAL_MACHINE, "Software\\Pellamor\\Brixel", 0, "HKLM"};
+const Place Machine32 = {HKEY_LOCAL_MACHINE, "Software\\Pellamor\\Brixel", KEY_WOW64_32KEY,
+                         "HKLM, 32-bit view"};
+
+// Removes "Pellamor" with everything below it from under `parent`.
+void DeleteTree(HKEY root, const char* parent, REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, parent, 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+        RegDeleteTreeA(key, "Pellamor");
+        RegCloseKey(key);
+    }
 }
 
-bool KeyExists() {
+void DeleteKeys() {
+    DeleteTree(HKEY_CURRENT_USER, "Software", 0);
+    DeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE", 0);
+    DeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node",
+               0);
+    DeleteTree(HKEY_LOCAL_MACHINE, "Software", 0);
+    DeleteTree(HKEY_LOCAL_MACHINE, "Software", KEY_WOW64_32KEY);
+}
+
+bool KeyExists(const Place& place) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Key, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(place.root, place.path, 0, KEY_READ | place.view, &key) != ERROR_SUCCESS) {
         return false;
     }
     RegCloseKey(key);
@@ -64,45 +98,60 @@ bool KeyExists() {
 }
 
 // Stores a value of any type by hand, as another program might.
-void SetRaw(const char* name, DWORD type, const void* data, DWORD size) {
+void SetRaw(const Place& place, const char* name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
-    Check(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Key, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS &&
+    Check(RegCreateKeyExA(place.root, place.path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_ALL_ACCESS | place.view, nullptr, &key, nullptr) == ERROR_SUCCESS &&
               RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) ==
                   ERROR_SUCCESS,
-          std::string("store ") + name + " by hand");
+          std::string("store ") + name + " by hand in " + place.name);
     RegCloseKey(key);
 }
 
-// True when the value is a REG_DWORD of four bytes.
-bool IsDword(const char* name) {
+void SetDword(const Place& place, const char* name, DWORD value) {
+    SetRaw(place, name, REG_DWORD, &value, sizeof value);
+}
+
+// The value as a REG_DWORD of four bytes, or -1000 when it is missing or of
+// another type or size.
+int StoredDword(const Place& place, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(place.root, place.path, 0, KEY_READ | place.view, &key) != ERROR_SUCCESS) {
+        return -1000;
+    }
     DWORD type = 0;
-    DWORD size = 0;
-    return RegGetValueA(HKEY_LOCAL_MACHINE, Key, name, RRF_RT_ANY, &type, nullptr, &size) ==
-               ERROR_SUCCESS &&
-           type == REG_DWORD && size == 4;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    const LONG rc =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) {
+        return -1000;
+    }
+    return static_cast<int>(data);
 }
 
 void ReadsDefaultsWithoutKey() {
     DeleteKeys();
     CheckEqual(RegInfo().ReadBeginLevel(), 0, "missing key: BeginLine");
     CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "missing key: Lines");
-    Check(!KeyExists(), "reading does not create the key");
+    Check(!KeyExists(User) && !KeyExists(Machine), "reading creates no key");
 }
 
 void WritesAndReadsBack() {
     DeleteKeys();
     RegInfo().WriteBeginLevel(7);
-    Check(KeyExists(), "a write creates the key");
+    Check(KeyExists(User), "a write creates the key under HKCU");
+    Check(!KeyExists(Machine), "and none under HKLM");
     CheckEqual(RegInfo().ReadBeginLevel(), 7, "BeginLine read back");
     CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "Lines still the default");
     RegInfo().WriteLinesPerLevel(-1);
     CheckEqual(RegInfo().ReadLinesPerLevel(), -1, "Lines read back");
     CheckEqual(RegInfo().ReadBeginLevel(), 7, "writing Lines leaves BeginLine");
-    Check(IsDword("BeginLine") && IsDword("Lines"), "both values are REG_DWORD of four bytes");
+    CheckEqual(StoredDword(User, "BeginLine"), 7, "BeginLine stored as a REG_DWORD of four bytes");
+    CheckEqual(StoredDword(User, "Lines"), -1, "Lines stored as a REG_DWORD of four bytes");
 
-    const DWORD outOfRange = 25;
-    SetRaw("BeginLine", REG_DWORD, &outOfRange, sizeof outOfRange);
+    SetDword(User, "BeginLine", 25);
     CheckEqual(RegInfo().ReadBeginLevel(), 25, "a value set by hand is not clamped");
 }
 
@@ -110,39 +159,114 @@ void OtherTypesReadAsDefault() {
     DeleteKeys();
     RegInfo().WriteBeginLevel(3);
     const char text[] = "12";
-    SetRaw("Lines", REG_SZ, text, sizeof text);
+    SetRaw(User, "Lines", REG_SZ, text, sizeof text);
     CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "REG_SZ \"12\" reads as the default");
     CheckEqual(RegInfo().ReadBeginLevel(), 3, "beside it BeginLine is read");
     const unsigned char eight[8] = {12, 0, 0, 0, 0, 0, 0, 0};
-    SetRaw("Lines", REG_BINARY, eight, sizeof eight);
+    SetRaw(User, "Lines", REG_BINARY, eight, sizeof eight);
     CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "REG_BINARY of 8 bytes reads as the default");
-    SetRaw("Lines", REG_BINARY, eight, 4);
+    SetRaw(User, "Lines", REG_BINARY, eight, 4);
     CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "REG_BINARY of 4 bytes reads as the default");
     CheckError(
         [] {
-            TRegistry registry;
-            registry.RootKey = HKEY_LOCAL_MACHINE;
-            registry.OpenKey(Key, false);
+            TRegistry registry(KEY_READ);
+            registry.RootKey = User.root;
+            registry.OpenKey(User.path, false);
             registry.ReadInteger("Lines");
         },
         "Invalid data type for 'Lines'", "the accessor's error for another type");
 
     RegInfo().WriteLinesPerLevel(12);
     CheckEqual(RegInfo().ReadLinesPerLevel(), 12, "a write replaces the other type");
-    Check(IsDword("Lines"), "and stores a REG_DWORD");
+    CheckEqual(StoredDword(User, "Lines"), 12, "and stores a REG_DWORD");
+}
+
+// What a place holds for the test: a REG_DWORD, or REG_SZ text when `text`.
+struct Stored {
+    const Place* place;
+    const char* name;
+    DWORD value;
+    bool text = false;
+};
+
+struct PlacesCase {
+    const char* what;
+    std::vector<Stored> stored;
+    int beginLevel;
+    int linesPerLevel;
+};
+
+// Each value is read from the first place that holds it: the player's own,
+// then where Windows' virtualization put the original program's writes,
+// then what an administrator set for every user.
+void ReadsPlacesInOrder() {
+    const std::vector<PlacesCase> cases = {
+        {"virtual store alone", {{&Virtual, "BeginLine", 3}, {&Virtual, "Lines", 30}}, 3, 30},
+        {"virtual store of 32-bit programs alone",
+         {{&Virtual32, "BeginLine", 4}, {&Virtual32, "Lines", 40}},
+         4,
+         40},
+        {"HKLM alone", {{&Machine, "BeginLine", 5}, {&Machine, "Lines", 50}}, 5, 50},
+        {"HKLM's 32-bit view alone",
+         {{&Machine32, "BeginLine", 6}, {&Machine32, "Lines", 60}},
+         6,
+         60},
+        {"HKCU first",
+         {{&User, "BeginLine", 1}, {&Virtual, "BeginLine", 2}, {&Machine, "BeginLine", 3}},
+         1,
+         10},
+        {"virtual store before the one of 32-bit programs and HKLM",
+         {{&Virtual, "Lines", 2}, {&Virtual32, "Lines", 7}, {&Machine, "Lines", 3}},
+         0,
+         2},
+        {"virtual store of 32-bit programs before HKLM",
+         {{&Virtual32, "Lines", 7}, {&Machine, "Lines", 3}, {&Machine32, "Lines", 6}},
+         0,
+         7},
+        {"HKLM before its 32-bit view", {{&Machine, "Lines", 3}, {&Machine32, "Lines", 6}}, 0, 3},
+        {"each value from its own place",
+         {{&User, "BeginLine", 8}, {&Machine, "BeginLine", 9}, {&Machine, "Lines", 20}},
+         8,
+         20},
+        {"text in HKCU hides HKLM's value",
+         {{&User, "Lines", 0, true}, {&Machine, "Lines", 20}, {&Machine, "BeginLine", 9}},
+         9,
+         10},
+        {"text in the virtual store hides HKLM's value",
+         {{&Virtual, "BeginLine", 0, true}, {&Machine, "BeginLine", 9}},
+         0,
+         10},
+    };
+    for (const PlacesCase& c : cases) {
+        DeleteKeys();
+        for (const Stored& s : c.stored) {
+            if (s.text) {
+                const char text[] = "12";
+                SetRaw(*s.place, s.name, REG_SZ, text, sizeof text);
+            } else {
+                SetDword(*s.place, s.name, s.value);
+            }
+        }
+        CheckEqual(RegInfo().ReadBeginLevel(), c.beginLevel, std::string(c.what) + ": BeginLine");
+        CheckEqual(RegInfo().ReadLinesPerLevel(), c.linesPerLevel, std::string(c.what) + ": Lines");
+    }
+    // The views are apart, or the cases above would prove less.
+    DeleteKeys();
+    SetDword(Machine32, "Lines", 6);
+    CheckEqual(StoredDword(Machine, "Lines"), -1000, "HKLM's 32-bit view is not its own");
 }
 
 void WriteFailures() {
     // A non-volatile key cannot be created below a volatile one.
     DeleteKeys();
     HKEY parent = nullptr;
-    Check(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Parent, 0, nullptr, REG_OPTION_VOLATILE,
+    Check(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Pellamor", 0, nullptr, REG_OPTION_VOLATILE,
                           KEY_ALL_ACCESS, nullptr, &parent, nullptr) == ERROR_SUCCESS,
           "create a volatile parent key");
     RegCloseKey(parent);
     CheckError([] { RegInfo().WriteBeginLevel(3); }, "Failed to set data for 'BeginLine'",
                "key that cannot be created");
-    Check(!KeyExists(), "the key was not created");
+    Check(!KeyExists(User), "the key was not created");
     CheckEqual(RegInfo().ReadBeginLevel(), 0, "and reads as the default");
 
     DeleteKeys();
@@ -155,6 +279,48 @@ void WriteFailures() {
             registry.WriteInteger("Lines", 1);
         },
         "Failed to set data for 'Lines'", "no key open");
+    CheckError(
+        [] {
+            SetDword(User, "Lines", 4);
+            TRegistry registry(KEY_READ);
+            registry.RootKey = User.root;
+            registry.OpenKey(User.path, false);
+            registry.WriteInteger("Lines", 5);
+        },
+        "Failed to set data for 'Lines'", "key opened for reading");
+    CheckEqual(StoredDword(User, "Lines"), 4, "and the value stays");
+}
+
+// As a standard user finds HKLM: Everyone may read the key, no one may
+// change it. Left locked; this runs last.
+void ReadOnlyMachineKey() {
+    DeleteKeys();
+    SetDword(Machine, "BeginLine", 5);
+    SetDword(Machine, "Lines", 12);
+    PSECURITY_DESCRIPTOR readOnly = nullptr;
+    HKEY key = nullptr;
+    Check(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;KR;;;WD)", SDDL_REVISION_1,
+                                                               &readOnly, nullptr) &&
+              RegOpenKeyExA(HKEY_LOCAL_MACHINE, Machine.path, 0, WRITE_DAC, &key) ==
+                  ERROR_SUCCESS &&
+              RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, readOnly) == ERROR_SUCCESS,
+          "make HKLM's key read-only");
+    RegCloseKey(key);
+    LocalFree(readOnly);
+    key = nullptr;
+    const LONG allAccess = RegOpenKeyExA(HKEY_LOCAL_MACHINE, Machine.path, 0, KEY_ALL_ACCESS, &key);
+    CheckEqual(allAccess, ERROR_ACCESS_DENIED, "HKLM's key refuses all access");
+    if (allAccess == ERROR_SUCCESS) {
+        RegCloseKey(key);
+    }
+
+    CheckEqual(RegInfo().ReadBeginLevel(), 5, "read-only HKLM: BeginLine");
+    CheckEqual(RegInfo().ReadLinesPerLevel(), 12, "read-only HKLM: Lines");
+    CheckError([] { RegInfo().WriteBeginLevel(4); }, "", "read-only HKLM: the write");
+    CheckEqual(StoredDword(User, "BeginLine"), 4, "the write went to HKCU");
+    CheckEqual(StoredDword(Machine, "BeginLine"), 5, "HKLM kept its value");
+    CheckEqual(RegInfo().ReadBeginLevel(), 4, "the player's value is read first");
+    CheckEqual(RegInfo().ReadLinesPerLevel(), 12, "Lines still from HKLM");
 }
 
 } // namespace
@@ -163,8 +329,9 @@ int main() {
     ReadsDefaultsWithoutKey();
     WritesAndReadsBack();
     OtherTypesReadAsDefault();
+    ReadsPlacesInOrder();
     WriteFailures();
-    DeleteKeys();
+    ReadOnlyMachineKey();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
