@@ -119,13 +119,8 @@ TRect BrixelFigure::FacesRect() const {
 
 void BrixelFigure::Paint(TCanvas& canvas) {
     paintRect_ = FacesRect();
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = color_;
     ForEachCell([&](int x, int y) {
-        const int left = CellLeft(Column + x);
-        const int top = CellTop(Row + y) + offset_;
-        canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
-        PaintBevel(left, top, canvas, color_);
+        PaintFace(CellLeft(Column + x), CellTop(Row + y) + offset_, canvas, color_);
     });
 }
 
@@ -133,21 +128,14 @@ void BrixelFigure::Erase(TCanvas& canvas, bool stripes) {
     // Back to what the board paints under an empty cell: the stripe colour
     // in the even columns of the striped look, black everywhere else.
     eraseRect_ = FacesRect();
-    canvas.Brush.Style = bsSolid;
     ForEachCell([&](int x, int y) {
-        canvas.Brush.Color = stripes && (Column + x) % 2 == 0 ? kStripeColor : clBlack;
-        canvas.FillRect(
-            Bounds(CellLeft(Column + x), CellTop(Row + y) + offset_, kFaceSize, kFaceSize));
+        FillFace(CellLeft(Column + x), CellTop(Row + y) + offset_, canvas,
+                 stripes && (Column + x) % 2 == 0 ? kStripeColor : clBlack);
     });
 }
 
 void BrixelFigure::PaintPreview(TPoint origin, TCanvas& canvas) const {
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = color_;
     ForEachCell([&](int x, int y) {
-        const int left = origin.x + CellLeft(x);
-        const int top = origin.y + CellTop(y);
-        canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
-        PaintBevel(left, top, canvas, color_);
+        PaintFace(origin.x + CellLeft(x), origin.y + CellTop(y), canvas, color_);
     });
 }

@@ -123,6 +123,14 @@ void BrixelGame::PresentFigure() {
     // since the frame always holds what the window shows.
     TRect r;
     UnionRect(r, figure_->PaintRect(), figure_->EraseRect());
+    // At a scale where a face falls between device pixels it is placed
+    // whole and may reach a device pixel past its rectangle: the free pixel
+    // column and row after the faces are copied too. At the design's own
+    // scale every face is exactly its rectangle.
+    if (!IsRectEmpty(r) && form_.Canvas().Quarters() != kDesignQuarters) {
+        ++r.Right;
+        ++r.Bottom;
+    }
     form_.Canvas().CopyRect(Rect(r.Left, r.Top + frameTop_, r.Right, r.Bottom + frameTop_),
                             Canvas(), r);
 }

@@ -35,21 +35,49 @@ void PaintBevel(int left, int top, TCanvas& canvas, TColor color) {
     canvas.LineTo(left + 14, top);
 }
 
+namespace {
+
+// Draws at (left, top) as at the first cell of the grid.
+class TFacePlacement {
+public:
+    TFacePlacement(TCanvas& canvas, int left, int top) : canvas_(canvas) {
+        canvas_.PlaceLike(Point(left, top), Point(CellLeft(0), CellTop(0)));
+    }
+    ~TFacePlacement() { canvas_.PlacePlainly(); }
+    TFacePlacement(const TFacePlacement&) = delete;
+    TFacePlacement& operator=(const TFacePlacement&) = delete;
+
+private:
+    TCanvas& canvas_;
+};
+
+} // namespace
+
+void FillFace(int left, int top, TCanvas& canvas, TColor color) {
+    const TFacePlacement placed(canvas, left, top);
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = color;
+    canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
+}
+
+void PaintFace(int left, int top, TCanvas& canvas, TColor color) {
+    const TFacePlacement placed(canvas, left, top);
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = color;
+    canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
+    PaintBevel(left, top, canvas, color);
+}
+
 TColor FlashShade(unsigned int shade) {
     return shade < std::size(kShades) ? kShades[shade] : clWhite;
 }
 
 void BrixelItem::PaintCell(int left, int top, TCanvas& canvas) const {
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = Color;
-    canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
-    PaintBevel(left, top, canvas, Color);
+    PaintFace(left, top, canvas, Color);
 }
 
 void BrixelItem::PaintShade(int left, int top, TCanvas& canvas, unsigned int shade) const {
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = FlashShade(shade);
-    canvas.FillRect(Bounds(left, top, kFaceSize, kFaceSize));
+    FillFace(left, top, canvas, FlashShade(shade));
 }
 
 namespace {

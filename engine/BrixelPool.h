@@ -23,6 +23,15 @@ constexpr int kFaceSize = 15;
 
 // Dark bottom and right edge, light top and left edge of a face.
 void PaintBevel(int left, int top, TCanvas& canvas, TColor color);
+// A face filled with its colour and bevelled, its top-left at (left, top).
+// Every face is drawn like the first cell's and moved whole by device
+// pixels, so at a scale where (left, top) falls between device pixels (a
+// falling figure, the next figure's box) it is still the same picture as on
+// the board's grid.
+void PaintFace(int left, int top, TCanvas& canvas, TColor color);
+// The face's pixels in one colour, as PaintFace places them: for erasing a
+// face and for the row flash's shades.
+void FillFace(int left, int top, TCanvas& canvas, TColor color);
 
 constexpr TColor kStripeColor = 0x464646;
 TColor FlashShade(unsigned int shade);

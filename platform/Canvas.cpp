@@ -121,6 +121,18 @@ void TCanvas::MakePixels() {
 
 void TCanvas::Changed(const TRect&) {}
 
+void TCanvas::PlaceLike(TPoint at, TPoint model) {
+    place_ = Placement{};
+    place_.designX = static_cast<long long>(model.x) - at.x;
+    place_.designY = static_cast<long long>(model.y) - at.y;
+    place_.deviceX = Device(at.x) - Device(model.x);
+    place_.deviceY = Device(at.y) - Device(model.y);
+}
+
+void TCanvas::PlacePlainly() {
+    place_ = Placement{};
+}
+
 TRect TCanvas::Clipped(long long left, long long top, long long right, long long bottom) const {
     left = std::max(left, 0LL);
     top = std::max(top, 0LL);
@@ -173,7 +185,8 @@ void TCanvas::FillRect(const TRect& r) {
     if (Brush.Style == bsClear) {
         return;
     }
-    const TRect clipped = Clipped(Device(r.Left), Device(r.Top), Device(r.Right), Device(r.Bottom));
+    const TRect clipped =
+        Clipped(DeviceX(r.Left), DeviceY(r.Top), DeviceX(r.Right), DeviceY(r.Bottom));
     if (IsRectEmpty(clipped)) {
         return;
     }
@@ -190,8 +203,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     }
     // The outline lies inside the rectangle, its right and bottom edges at
     // the end of their pixels, so that it never reaches past the rectangle.
-    const long long left = Device(x1), top = Device(y1), right = Device(x2), bottom = Device(y2),
-                    w = LineWidth();
+    const long long left = DeviceX(x1), top = DeviceY(y1), right = DeviceX(x2),
+                    bottom = DeviceY(y2), w = LineWidth();
     const TRect whole = Clipped(left, top, right, bottom);
     if (IsRectEmpty(whole)) {
         return;
@@ -225,13 +238,13 @@ void TCanvas::LineTo(int x, int y) {
         if (from.x == x) {
             return;
         }
-        const long long top = Device(y);
-        span = Clipped(Device(x < from.x ? x + 1LL : from.x), top,
-                       Device(x < from.x ? from.x + 1LL : x), top + LineWidth());
+        const long long top = DeviceY(y);
+        span = Clipped(DeviceX(x < from.x ? x + 1LL : from.x), top,
+                       DeviceX(x < from.x ? from.x + 1LL : x), top + LineWidth());
     } else if (from.x == x) {
-        const long long left = Device(x);
-        span = Clipped(left, Device(y < from.y ? y + 1LL : from.y), left + LineWidth(),
-                       Device(y < from.y ? from.y + 1LL : y));
+        const long long left = DeviceX(x);
+        span = Clipped(left, DeviceY(y < from.y ? y + 1LL : from.y), left + LineWidth(),
+                       DeviceY(y < from.y ? from.y + 1LL : y));
     } else {
         SlantedLine(from, x, y);
         return;
@@ -272,8 +285,8 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
         return;
     }
     const int lineWidth = LineWidth();
-    const TRect span = Clipped(Device(left), Device(top), Device(right - 1) + lineWidth,
-                               Device(bottom - 1) + lineWidth);
+    const TRect span = Clipped(DeviceX(left), DeviceY(top), DeviceX(right - 1) + lineWidth,
+                               DeviceY(bottom - 1) + lineWidth);
 
     long long px = x0, py = y0;
     const long long dx = std::llabs(x1 - x0);
@@ -284,7 +297,7 @@ void TCanvas::SlantedLine(TPoint from, int x, int y) {
     while (px != x1 || py != y1) {
         if (px >= 0 && px < w && py >= 0 && py < h) {
             const TRect dot =
-                Clipped(Device(px), Device(py), Device(px) + lineWidth, Device(py) + lineWidth);
+                Clipped(DeviceX(px), DeviceY(py), DeviceX(px) + lineWidth, DeviceY(py) + lineWidth);
             if (!IsRectEmpty(dot)) {
                 Fill(dot, Pen.Color);
             }
@@ -322,9 +335,9 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     // built on it is the same at every scale; the letters are drawn by the
     // font engine at the device's size, not enlarged from the design's.
     TFontEngine* engine = TFontEngine::Installed();
-    const long long left = Device(x), top = Device(y);
-    const TRect cell = Clipped(left, top, Device(x + static_cast<long long>(TextWidth(text))),
-                               Device(y + static_cast<long long>(TextHeight(text))));
+    const long long left = DeviceX(x), top = DeviceY(y);
+    const TRect cell = Clipped(left, top, DeviceX(x + static_cast<long long>(TextWidth(text))),
+                               DeviceY(y + static_cast<long long>(TextHeight(text))));
     if (Brush.Style == bsSolid && !IsRectEmpty(cell)) {
         Fill(cell, Brush.Color);
     }
@@ -359,14 +372,14 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     }
     // In device pixels, each side at its own canvas's scale; the game's
     // copies are between canvases of one scale.
-    const long long sourceLeft = source.Device(sourceRect.Left);
-    const long long sourceTop = source.Device(sourceRect.Top);
-    const long long destLeft = Device(dest.Left);
-    const long long destTop = Device(dest.Top);
-    const long long deviceWidth = std::min(source.Device(sourceRect.Left + width) - sourceLeft,
-                                           Device(dest.Left + width) - destLeft);
-    const long long deviceHeight = std::min(source.Device(sourceRect.Top + height) - sourceTop,
-                                            Device(dest.Top + height) - destTop);
+    const long long sourceLeft = source.DeviceX(sourceRect.Left);
+    const long long sourceTop = source.DeviceY(sourceRect.Top);
+    const long long destLeft = DeviceX(dest.Left);
+    const long long destTop = DeviceY(dest.Top);
+    const long long deviceWidth = std::min(source.DeviceX(sourceRect.Left + width) - sourceLeft,
+                                           DeviceX(dest.Left + width) - destLeft);
+    const long long deviceHeight = std::min(source.DeviceY(sourceRect.Top + height) - sourceTop,
+                                            DeviceY(dest.Top + height) - destTop);
     TRect src =
         source.Clipped(sourceLeft, sourceTop, sourceLeft + deviceWidth, sourceTop + deviceHeight);
     if (IsRectEmpty(src)) {
@@ -398,7 +411,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
-    const long long dx = Device(x), dy = Device(y);
+    const long long dx = DeviceX(x), dy = DeviceY(y);
     if (dx < 0 || dy < 0 || dx >= deviceRect_.Right || dy >= deviceRect_.Bottom) {
         return clBlack;
     }

@@ -68,6 +68,17 @@ public:
     void Draw(int x, int y, const TBitmap& bitmap);
     void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
 
+    // Draws what follows at the design's point `at` as it would come out at
+    // `model`, moved there whole by a number of device pixels. Each edge
+    // maps to device pixels on its own, so a small picture (a cell's face)
+    // can come out a device pixel larger or smaller, or with its lines
+    // elsewhere within it, where it falls between device pixels; drawn
+    // like a model on a grid whose pitch maps to whole device pixels, it is
+    // the same device pixels wherever it lands. PlacePlainly goes back to
+    // the plain mapping.
+    void PlaceLike(TPoint at, TPoint model);
+    void PlacePlainly();
+
     // The device pixel where the design's pixel (x, y) starts; clBlack
     // outside the pixels.
     TColor Pixel(int x, int y) const;
@@ -91,6 +102,9 @@ private:
     std::uint32_t* Row(int y) const { return bits_ + y * stride_; }
     // Where the design's coordinate v falls in device pixels, rounded down.
     long long Device(long long v) const { return (v * quarters_) >> 2; }
+    // The same for the drawing that follows, as placed.
+    long long DeviceX(long long x) const { return Device(x + place_.designX) + place_.deviceX; }
+    long long DeviceY(long long y) const { return Device(y + place_.designY) + place_.deviceY; }
     int LineWidth() const { return quarters_ >> 2; }
     // A rectangle of device pixels cut to the pixels; empty when outside.
     TRect Clipped(long long left, long long top, long long right, long long bottom) const;
@@ -107,6 +121,10 @@ private:
     int height_ = 0;
     int quarters_ = kDesignQuarters;
     TPoint penPos_;
+    struct Placement {
+        long long designX = 0, designY = 0; // from where it is drawn to the model
+        long long deviceX = 0, deviceY = 0; // from the model's device pixels to where it lands
+    } place_;
 };
 
 // A bitmap with its own canvas. Newly sized, it is all white.
