@@ -2,6 +2,7 @@
 
 #include "AboutFormUnit.h"
 #include "CloseRequest.h"
+#include "FixedSize.h"
 #include "FormLayout.h"
 #include "HTMLUnit.h"
 #include "MenuBarKeys.h"
@@ -30,6 +31,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
     new TMenuBarKeys(menuBar(), View_);
     PassCloseRequestsWhileBlocked(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    KeepFixedSize(this, true);
     View_->OnPaint = [this] { Control_.FormPaint(); };
     View_->OnScaleChanged = [this](int quarters) { Control_.Game().Rescale(quarters); };
     View_->OnKeyDown = [this](int key) { Control_.FormKeyDown(key); };

@@ -1,5 +1,7 @@
 #include "FormLayout.h"
 
+#include "FixedSize.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -109,6 +111,7 @@ void SetDialogBorder(QWidget* form) {
     form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     form->setFont(FormFont());
+    KeepFixedSize(form, false);
 }
 
 void TMainFormCentredDialog::setVisible(bool visible) {
