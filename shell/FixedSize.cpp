@@ -73,6 +73,11 @@ private:
             Release();
             awaitingNormalSize_ = true;
         }
+        if (awaitingNormalSize_ && !(state & kLarge) && window_->size() == minimum_) {
+            // Let go without ever being made larger.
+            awaitingNormalSize_ = false;
+            Fix();
+        }
         if (wanted != state) {
             // After the window system's change has been taken in.
             QMetaObject::invokeMethod(

@@ -149,6 +149,7 @@ private slots:
     void exceptionReachesBoxAndProgramGoesOn();
     void exceptionBoxAboveMainWindow();
     void focusGoneWithoutDeactivation();
+    void keepsItsSizeAndItsDialogs();
     void menuBarKeys_data();
     void menuBarKeys();
     void shutdown_data();
@@ -740,6 +741,37 @@ void TestForm::focusGoneWithoutDeactivation() {
     form->activateWindow();
     QTRY_COMPARE(game().State.load(), gsRunning);
     QVERIFY(form->Control().Active());
+}
+
+void TestForm::keepsItsSizeAndItsDialogs() {
+    startRunning();
+    const QSize size = form->size();
+    // A window manager that maximises the window all the same: it takes
+    // the size it is given while the state lasts, then asks back and keeps
+    // its own.
+    WindowSystem::SetWindowState(form->windowHandle(), Qt::WindowMaximized);
+    QTRY_COMPARE(form->windowState(), Qt::WindowNoState);
+    QTRY_COMPARE(form->size(), size);
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QCOMPARE(form->View().size(), QSize(263, 323));
+    // A dialog has no minimise: one that a window manager minimised comes
+    // back, and so does the main window it took along.
+    Qt::WindowStates dialogState = Qt::WindowMinimized, formState = Qt::WindowMinimized;
+    WhileModal([&](QWidget* dialog) {
+        WindowSystem::SetWindowState(form->windowHandle(), Qt::WindowMinimized);
+        WindowSystem::SetWindowState(dialog->windowHandle(), Qt::WindowMinimized);
+        QTRY_VERIFY(!(dialog->windowState() & Qt::WindowMinimized));
+        QTRY_VERIFY(!(form->windowState() & Qt::WindowMinimized));
+        dialogState = dialog->windowState();
+        formState = form->windowState();
+    });
+    form->AboutBrixelClick();
+    QCOMPARE(dialogState, Qt::WindowNoState);
+    QCOMPARE(formState, Qt::WindowNoState);
+    // Without a dialog the main window minimises as its button says.
+    WindowSystem::SetWindowState(form->windowHandle(), Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->windowState(), Qt::WindowMinimized);
 }
 
 void TestForm::menuBarKeys_data() {

@@ -61,6 +61,11 @@ void ChangeScreenScale(QWidget* view, qreal factor) {
 #endif
 }
 
+void SetWindowState(QWindow* window, Qt::WindowStates state) {
+    QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(
+        window, state);
+}
+
 void SetRefreshRate(QScreen* screen, qreal hertz) {
     QWindowSystemInterface::handleScreenRefreshRateChange(screen, hertz);
     QWindowSystemInterface::flushWindowSystemEvents();

@@ -35,6 +35,10 @@ void SetExposed(QWindow* window, bool exposed);
 // it as from a real window system.
 void ChangeScreenScale(QWidget* view, qreal factor);
 
+// The window system puts the window into a state (a window manager's
+// maximise or minimise).
+void SetWindowState(QWindow* window, Qt::WindowStates state);
+
 // The screen's mode changes to another refresh rate.
 void SetRefreshRate(QScreen* screen, qreal hertz);
 
