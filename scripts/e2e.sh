@@ -6,6 +6,8 @@
 # Usage: scripts/e2e.sh [path/to/brixel]
 # BRIXEL_E2E_DISPLAYS: the X display numbers it may use (default: any free
 # one of 90-299), for runs side by side on one machine.
+# BRIXEL_E2E_SECTIONS: which parts run (default all): bare, scales, openbox,
+# kiosk (weston's kiosk shell), desktop (weston's desktop shell).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/shell/brixel}")
@@ -19,6 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
+
+sections=" ${BRIXEL_E2E_SECTIONS:-bare scales openbox kiosk desktop} "
+section() { [[ "$sections" == *" $1 "* ]]; }
 
 passed=0
 failed=0
@@ -207,6 +212,7 @@ board_cells() {  # at least $1 cells occupied: sets cells and bottom (the bottom
 }
 
 # ---- the bare X server ----
+if section bare; then
 echo "e2e: bare X server"
 start_app
 check "board outline" 0 0 128,128,128
@@ -246,8 +252,10 @@ xdotool key Escape
 verdict "no pause banner after Esc" 'eventually banner'
 import -window root -crop "263x$HEIGHT+$X+$Y" "${BRIXEL_E2E_SHOT:-$work/shot.png}"
 stop_app
+fi
 
 # ---- display scales: the picture drawn at the screen's resolution ----
+section scales &&
 for scale in 2 1.5; do
   echo "e2e: bare X server at scale $scale"
   q=$(awk -v s="$scale" 'BEGIN { print int(s * 4 + 0.5) }') # device pixels per 4 of the design's
@@ -320,6 +328,7 @@ faces_over_play() {  # name, screenshots, seconds between, where: the board over
 }
 
 # ---- a window manager ----
+if section openbox; then
 echo "e2e: openbox"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 openbox=$!
@@ -345,13 +354,13 @@ echo "e2e: About's centre is off the main window's by $(((dx - cx) / 2)), $(((dy
 verdict "About not transient for the main window" \
   'xprop -id "$about" WM_TRANSIENT_FOR | grep -qi "$(printf "0x%x" "$main")"'
 
-# A dialog is minimised with the main window, never alone.
+# A dialog has no minimise: where the window manager minimises it all the
+# same (openbox takes its owner along), both come back at once.
 map_state() { xwininfo -id "$1" | awk '/Map State/ {print $3}'; }
 xdotool windowminimize "$about"
-eventually gone "$about" || true
-minimised_together() { [ "$(map_state "$about")" = "$(map_state "$main")" ]; }
-verdict "About minimised apart from the main window ($(map_state "$about"), main $(map_state "$main"))" \
-  'eventually minimised_together'
+both_shown() { [ "$(map_state "$about")" = IsViewable ] && [ "$(map_state "$main")" = IsViewable ]; }
+verdict "About minimised did not come back with the main window ($(map_state "$about"), main $(map_state "$main"))" \
+  'eventually both_shown'
 main_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 wmctrl -i -a "$main"
 eventually find_window "About Brixel" || true
@@ -483,11 +492,51 @@ done
 kill "$openbox"
 wait "$openbox" 2>/dev/null || true
 wm=
+fi
 
-# ---- Wayland ----
-echo "e2e: weston"
+# ---- Wayland: weston nested in the X server ----
 export XDG_RUNTIME_DIR=$work/xdg
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# Where the compositor puts the window depends on its version and shell
+# (weston 10 centres it, weston 14 puts it at the top left, the desktop shell
+# anywhere): the board's outline is the first row of the screen with 162 grey
+# pixels in a row.
+find_board() {
+  import -window root "$work/screen.png"
+  read -r left top < <(convert "$work/screen.png" txt:- | awk -F'[,: ]+' '
+    /#808080/ { if ($2 == y && $1 == x + 1) { run++ } else { run = 1; start = $1 }
+                x = $1; y = $2; if (run == 162) { print start, y; exit } }')
+  [ -n "$left" ]
+}
+# The keys go to weston's X window, under the pointer: it stays inside
+# weston's output, but away from the program's window, so that no
+# screenshot shows it over the board.
+park_pointer() {
+  local x y
+  for x in 10 630; do
+    for y in 470 40; do
+      if ((x < left - 10 || x > left + 275 || y < top - 70 || y > top + 330)); then
+        xdotool mousemove "$x" "$y"
+        return
+      fi
+    done
+  done
+}
+# A click on a menu title may be taken for the focus alone: tried again.
+open_menu_wayland() {
+  local try
+  shown_menu=$1
+  for try in 1 2 3; do
+    xdotool mousemove $((left + $1)) "$menu_y" click 1
+    if patience=10 eventually menu_shown; then
+      return 0
+    fi
+  done
+  echo "e2e: the menu at $1 did not open" >&2
+}
+
+if section kiosk; then
+echo "e2e: weston"
 weston --backend=x11-backend.so --shell=kiosk-shell.so --use-pixman --width=640 --height=480 \
   --idle-time=0 --socket=brixel-e2e >"$work/weston.log" 2>&1 &
 kiosk=$!
@@ -507,25 +556,16 @@ QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=brixel-e2e TZ=UTC LD_PRELOAD=$faketime_l
   FAKETIME="@2024-01-01 00:00:10 x0.05" FAKETIME_DONT_FAKE_MONOTONIC=1 "$exe" >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
-# Where the compositor puts the window depends on its version (weston 10
-# centres it, weston 14 puts it at the top left): the board's outline is the
-# first row of the screen with 162 grey pixels in a row.
-find_board() {
-  import -window root "$work/screen.png"
-  read -r left top < <(convert "$work/screen.png" txt:- | awk -F'[,: ]+' '
-    /#808080/ { if ($2 == y && $1 == x + 1) { run++ } else { run = 1; start = $1 }
-                x = $1; y = $2; if (run == 162) { print start, y; exit } }')
-  [ -n "$left" ]
-}
 left= top=
 eventually find_board || { echo "e2e: the window did not appear on weston"; cat "$work/out.log"; exit 1; }
 menus_are_windows=
 
 # File, New Game with the mouse; the menu bar lies above the board.
 menu_y=$((top - 10))
-open_menu $file_menu
+park_pointer
+open_menu_wayland $file_menu
 xdotool key Down Return
-xdotool mousemove 630 470
+park_pointer
 eventually next_filled || true
 import -window root -crop "160x320+$((left + 2))+$((top + 2))" "$work/fall1.png"
 fallen() {  # whether the board differs from the first picture: the figure moved
@@ -558,35 +598,58 @@ eventually flash_or_gone || true
 verdict "no grey shade of the row flash on screen under weston" '[ -n "$flash_seen" ]'
 row_gone() { [ "$(pixel 10 313)" = "0,0,0" ]; }
 verdict "the full row not removed after the flash" 'eventually row_gone'
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+kill "$kiosk" 2>/dev/null || true
+wait "$kiosk" 2>/dev/null || true
+fi
 
 # ---- weston's desktop shell ----
 # Unlike kiosk-shell it lets frame callbacks lag, and Qt then counts the
 # window unexposed for a moment: a game left alone must still show nothing
 # on the board but its falling figure, with no stale edges of the cells it
 # left behind.
+if section desktop; then
 echo "e2e: weston desktop shell"
-kill "$app" 2>/dev/null || true
-wait "$app" 2>/dev/null || true
-kill "$kiosk" 2>/dev/null || true
-wait "$kiosk" 2>/dev/null || true
 weston --backend=x11-backend.so --shell=desktop-shell.so --use-pixman --width=640 --height=480 \
   --idle-time=0 --socket=brixel-e2e-desktop >"$work/weston-desktop.log" 2>&1 &
 pids+=($!)
 eventually test -S "$XDG_RUNTIME_DIR/brixel-e2e-desktop" || { echo "e2e: weston did not start"; cat "$work/weston-desktop.log"; exit 1; }
 rm -f "$BRIXEL_REGISTRY_FILE" # level 0
-QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=brixel-e2e-desktop "$exe" >"$work/out.log" 2>&1 &
+# The protocol's requests logged, to see the maximise below go out.
+QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=brixel-e2e-desktop WAYLAND_DEBUG=client "$exe" \
+  >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
-# The shell places a window anywhere: find_board finds it as under kiosk-shell.
 left= top=
 eventually find_board || { echo "e2e: the window did not appear on weston's desktop"; cat "$work/out.log"; exit 1; }
+menus_are_windows=
 menu_y=$((top - 10))
-open_menu $file_menu
+park_pointer
+open_menu_wayland $file_menu
 xdotool key Down Return
 # The pointer off the window; the window keeps the keyboard focus.
-xdotool mousemove 630 470
+park_pointer
 verdict "no game started on weston's desktop" 'eventually next_filled'
 faces_over_play desktop 5 2 "under weston's desktop shell"
+
+# Qt draws the title bar on Wayland, with a maximise button on a window of
+# fixed size too; the shell then asks for the maximised size. The program
+# lives on, at its own size, in its place, and still shows its game.
+board_at="$left $top"
+xdotool mousemove $((left + 263 - 38)) $((top - 35)) click 1
+park_pointer
+verdict "the title bar's maximise button sent no maximise (has Qt's title bar changed?)" \
+  'eventually grep -q "set_maximized()" "$work/out.log"'
+verdict "the program did not take its own size back after a maximise" \
+  'eventually grep -q "unset_maximized()" "$work/out.log"'
+verdict "a maximise ended the program under weston's desktop shell" '! ended'
+same_board() { find_board && [ "$left $top" = "$board_at" ]; }
+verdict "the board is not where it was after a maximise" 'eventually same_board'
+verdict "no game on the board after a maximise" 'eventually next_filled'
+faces_over_play maximised 2 1 "after a maximise under weston's desktop shell"
+verdict "a maximise ended the program under weston's desktop shell" '! ended'
+fi
 
 echo "e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
