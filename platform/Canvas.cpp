@@ -112,14 +112,26 @@ void TCanvas::MakePixels() {
     if (width == 0 || height == 0 || width * height > kMaxBytes / 4) {
         width = height = 0;
     }
-    pixels_.assign(std::size_t(width * height), ToPixel(clWhite));
-    pixels_.shrink_to_fit();
-    bits_ = pixels_.empty() ? nullptr : pixels_.data();
+    std::uint32_t* provided = ProvidePixels(int(width), int(height));
+    if (provided) {
+        pixels_.clear();
+        pixels_.shrink_to_fit();
+        std::fill_n(provided, std::size_t(width * height), ToPixel(clWhite));
+        bits_ = provided;
+    } else {
+        pixels_.assign(std::size_t(width * height), ToPixel(clWhite));
+        pixels_.shrink_to_fit();
+        bits_ = pixels_.empty() ? nullptr : pixels_.data();
+    }
     stride_ = std::ptrdiff_t(width);
     deviceRect_ = Rect(0, 0, int(width), int(height));
 }
 
 void TCanvas::Changed(const TRect&) {}
+
+std::uint32_t* TCanvas::ProvidePixels(int, int) {
+    return nullptr;
+}
 
 TRect TCanvas::Clipped(long long left, long long top, long long right, long long bottom) const {
     left = std::max(left, 0LL);
