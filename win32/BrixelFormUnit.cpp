@@ -170,6 +170,8 @@ LRESULT CALLBACK TBrixelForm::WindowProc(HWND window, UINT message, WPARAM wPara
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        // Known from the first message on, before CreateWindowExW returns.
+        static_cast<TBrixelForm*>(create->lpCreateParams)->handle_ = window;
     }
     auto* self = reinterpret_cast<TBrixelForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message == WM_NCDESTROY) {

@@ -302,6 +302,8 @@ void THTMLForm::ShowModal() {
         EnableWindow(owner_, FALSE);
     }
     ShowWindow(handle_, SW_SHOW);
+    // The keys to what shows the page.
+    SetFocus(text_ ? text_ : browserHost_ ? browserHost_ : handle_);
     app.RunModal(*this, ended_);
     // Enabled again before this window goes, so the owner is activated.
     if (owner_) {
@@ -331,6 +333,8 @@ LRESULT CALLBACK THTMLForm::WindowProc(HWND window, UINT message, WPARAM wParam,
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        // Known from the first message on, before CreateWindowExW returns.
+        static_cast<THTMLForm*>(create->lpCreateParams)->handle_ = window;
     }
     auto* self = reinterpret_cast<THTMLForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self) {

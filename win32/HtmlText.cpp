@@ -126,8 +126,15 @@ public:
         Pending();
         out_ += text;
     }
+    // One line break at the end, none for no text.
     std::string Result() {
-        Breaks(1);
+        while (!out_.empty() &&
+               (out_.back() == '\n' || out_.back() == ' ' || out_.back() == '\t')) {
+            out_.pop_back();
+        }
+        if (!out_.empty()) {
+            out_ += '\n';
+        }
         return out_;
     }
 

@@ -50,6 +50,28 @@ int TOptionsForm::LinesPerLevel() const {
     return int(SendMessageW(Item(kLines.upDown), UDM_GETPOS32, 0, 0));
 }
 
+bool TOptionsForm::PreTranslate(MSG& msg) {
+    // An up-down control steps itself only through its buddy's keys, and a
+    // static buddy never has the focus; the dialog manager would take the
+    // arrows for moving between controls.
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_UP && msg.wParam != VK_DOWN)) {
+        return false;
+    }
+    for (const Spinner& spinner : {kBeginLevel, kLines}) {
+        HWND upDown = Item(spinner.upDown);
+        if (msg.hwnd != upDown) {
+            continue;
+        }
+        const int position = int(SendMessageW(upDown, UDM_GETPOS32, 0, 0));
+        const int stepped =
+            std::clamp(position + (msg.wParam == VK_UP ? 1 : -1), spinner.min, spinner.max);
+        SendMessageW(upDown, UDM_SETPOS32, 0, LPARAM(stepped));
+        SetDlgItemInt(Handle(), spinner.buddy, UINT(stepped), FALSE);
+        return true;
+    }
+    return false;
+}
+
 void TOptionsForm::Command(int id, int notification, HWND control) {
     if (id == IDOK) {
         // The result first: the dialog closes even when storing fails, and

@@ -16,6 +16,9 @@ public:
     int BeginLevel() const;
     int LinesPerLevel() const;
 
+    // Up and Down step the spinner that has the focus.
+    bool PreTranslate(MSG& msg) override;
+
 protected:
     void InitDialog() override;
     void Command(int id, int notification, HWND control) override;
