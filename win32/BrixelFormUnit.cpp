@@ -229,6 +229,14 @@ LRESULT TBrixelForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         FormClose();
         return 0;
+    case WM_ENDSESSION:
+        // The session ends and the system ends the program once this returns,
+        // a dialog open or not: the worker is stopped as on a close, and
+        // nothing is stored that OK did not store.
+        if (wParam) {
+            control_->FormClose();
+        }
+        return 0;
     case WM_DESTROY:
         KillTimer(handle_, kFocusCheckTimer);
         PostQuitMessage(0);

@@ -258,7 +258,10 @@ TEST_CASE("a worker's hand-over runs on the GUI thread, also inside a dialog's m
     };
     const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialog.header,
                                                    nullptr, proc, reinterpret_cast<LPARAM>(&run));
-    INFO("error ", GetLastError());
+    // Under Wine a window needs an X display: scripts/test-windows.sh runs
+    // the tests on one.
+    REQUIRE_MESSAGE(result != -1, "no dialog could be made (error ", GetLastError(),
+                    "); under Wine this test needs an X display");
     CHECK(result == 1);
     CHECK(run.ranOn == guiThread);
     REQUIRE(run.worker);
