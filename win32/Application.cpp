@@ -145,22 +145,25 @@ bool TApplication::RunModal(TModalWindow& window, const bool& ended) {
 void TApplication::EndModalWindows() {
     // A copy: ending one may change the list.
     const std::vector<TModalWindow*> open = modal_;
+    std::vector<HWND> ours;
     for (TModalWindow* window : open) {
+        ours.push_back(window->ModalHandle());
         window->EndModal(IDCANCEL);
     }
     // The exception box: a message box of this thread, ended as Esc would.
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND window, LPARAM) -> BOOL {
+        [](HWND window, LPARAM ours) -> BOOL {
+            const auto& handles = *reinterpret_cast<const std::vector<HWND>*>(ours);
             wchar_t className[16] = {};
             GetClassNameW(window, className, 16);
             if (IsWindowVisible(window) && std::wstring_view(className) == L"#32770" &&
-                !GetWindowLongPtrW(window, DWLP_USER)) {
+                std::find(handles.begin(), handles.end(), window) == handles.end()) {
                 PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
             }
             return TRUE;
         },
-        0);
+        reinterpret_cast<LPARAM>(&ours));
 }
 
 HWND TApplication::ActiveOwner() const {
