@@ -200,6 +200,12 @@ LRESULT TBrixelForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         control_->FormKeyDown(int(wParam));
         return 0;
+    case WM_SYSKEYDOWN:
+        // A key with Alt held (Alt alone never gets here): the key map does
+        // not look at Alt, and Windows still gets it for Alt+F4, F10 and the
+        // system menu.
+        control_->FormKeyDown(int(wParam));
+        break;
     case WM_COMMAND:
         if (HIWORD(wParam) == 0 && lParam == 0) {
             MenuCommand(LOWORD(wParam));
