@@ -112,9 +112,17 @@ void TCanvas::MakePixels() {
     if (width == 0 || height == 0 || width * height > kMaxBytes / 4) {
         width = height = 0;
     }
-    pixels_.assign(std::size_t(width * height), ToPixel(clWhite));
-    pixels_.shrink_to_fit();
-    bits_ = pixels_.empty() ? nullptr : pixels_.data();
+    std::uint32_t* provided = ProvidePixels(int(width), int(height));
+    if (provided) {
+        pixels_.clear();
+        pixels_.shrink_to_fit();
+        std::fill_n(provided, std::size_t(width * height), ToPixel(clWhite));
+        bits_ = provided;
+    } else {
+        pixels_.assign(std::size_t(width * height), ToPixel(clWhite));
+        pixels_.shrink_to_fit();
+        bits_ = pixels_.empty() ? nullptr : pixels_.data();
+    }
     stride_ = std::ptrdiff_t(width);
     deviceRect_ = Rect(0, 0, int(width), int(height));
 }
@@ -131,6 +139,10 @@ void TCanvas::PlaceLike(TPoint at, TPoint model) {
 
 void TCanvas::PlacePlainly() {
     place_ = Placement{};
+}
+
+std::uint32_t* TCanvas::ProvidePixels(int, int) {
+    return nullptr;
 }
 
 TRect TCanvas::Clipped(long long left, long long top, long long right, long long bottom) const {

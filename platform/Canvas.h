@@ -96,6 +96,13 @@ protected:
     // have changed. The window's canvas uses it to bring that part to the
     // screen.
     virtual void Changed(const TRect& area);
+    // Where the pixels live: memory for width * height pixels, rows width
+    // apart, kept until the next call or the canvas's end; nullptr (the
+    // default, and for no pixels) for the canvas's own. A window's canvas
+    // puts them where the window system can copy from them directly (on
+    // Windows a DIB section), so showing them costs no second copy. Called
+    // on every SetSize and SetQuarters; the canvas makes the pixels white.
+    virtual std::uint32_t* ProvidePixels(int width, int height);
 
 private:
     void MakePixels();

@@ -6,8 +6,9 @@
 #   scripts/install-deps.sh [GROUP...]   (default: every group)
 #
 # Groups: build (compile and run the game), test (the format check, the real
-# program on X11 and Wayland, the install checks), windows (the registry code
-# cross-compiled and run under Wine), fuzz (libFuzzer), package (the Debian
+# program on X11 and Wayland, the install checks), windows (the Windows
+# program cross-compiled with MinGW-w64, its tests and the program itself run
+# under Wine on an X display), fuzz (libFuzzer), package (the Debian
 # package and its checks).
 #
 # A name like "a|b" takes the first of the two that the running release
@@ -21,7 +22,9 @@ declare -A groups=(
            fonts-liberation2|fonts-liberation fonts-comic-neue fontconfig doctest-dev"
   [test]="clang-format xvfb xauth xdotool imagemagick x11-utils
           openbox wmctrl weston libfaketime desktop-file-utils appstream"
-  [windows]="g++-mingw-w64-x86-64-win32 wine64|wine"
+  [windows]="g++-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-posix wine64|wine
+             cmake ninja-build doctest-dev fonts-liberation2|fonts-liberation
+             xvfb xauth x11-utils openbox xdotool imagemagick"
   [fuzz]="clang libclang-rt-dev"
   [package]="debhelper dpkg-dev lintian fakeroot"
 )

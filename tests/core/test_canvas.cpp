@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 TEST_CASE("a newly sized bitmap is white") {
     TBitmap bitmap;
@@ -331,6 +333,64 @@ TEST_CASE("a bitmap too large to make has no pixels and draws nothing") {
     c.LineTo(5, 5);
     c.TextOut(0, 0, "x");
     CHECK(c.Pixel(1, 1) == clBlack); // outside the (no) pixels
+}
+
+namespace {
+
+// Pixels in memory of its own, as a window's canvas keeps them, with guard
+// words on both sides that no drawing may touch.
+class ProvidingCanvas final : public TCanvas {
+public:
+    static constexpr std::uint32_t kGuard = 0x12345678u;
+    std::vector<std::uint32_t> memory;
+    std::vector<std::pair<int, int>> asked;
+
+    bool GuardsKept() const {
+        return memory.size() >= 2 && memory.front() == kGuard && memory.back() == kGuard;
+    }
+
+protected:
+    std::uint32_t* ProvidePixels(int width, int height) override {
+        asked.emplace_back(width, height);
+        if (width == 0 || height == 0) {
+            memory.clear();
+            return nullptr;
+        }
+        memory.assign(std::size_t(width) * std::size_t(height) + 2, kGuard);
+        return memory.data() + 1;
+    }
+};
+
+} // namespace
+
+TEST_CASE("a canvas that provides its own pixels draws into them") {
+    ProvidingCanvas c;
+    c.SetSize(10, 8);
+    REQUIRE(c.asked.size() == 1);
+    CHECK(c.asked.back() == std::pair(10, 8));
+    CHECK(c.Bits() == c.memory.data() + 1);
+    CHECK_RECT(c, Rect(0, 0, 10, 8), clWhite);
+    c.Brush.Color = clNavy;
+    c.FillRect(Rect(-5, -5, 20, 20));
+    CHECK_RECT(c, Rect(0, 0, 10, 8), clNavy);
+    CHECK(c.GuardsKept());
+
+    // Asked again for every new size and scale, in device pixels, and made
+    // white again.
+    c.SetQuarters(6);
+    CHECK(c.asked.back() == std::pair(15, 12));
+    CHECK(c.Bits() == c.memory.data() + 1);
+    CHECK(c.Stride() == 15);
+    CHECK_RECT(c, Rect(0, 0, 10, 8), clWhite);
+    c.Pen.Color = clWebTomato;
+    c.Rectangle(0, 0, 10, 8);
+    CHECK(c.Pixel(0, 0) == clWebTomato);
+    CHECK(c.Pixel(5, 4) == clNavy);
+    CHECK(c.GuardsKept());
+
+    c.SetSize(0, 8);
+    CHECK(c.asked.back() == std::pair(0, 0));
+    CHECK(c.Bits() == nullptr);
 }
 
 TEST_CASE("the generator's sequence") {
