@@ -7,8 +7,8 @@
 #
 # Groups: build (compile and run the game), test (the format check, the real
 # program on X11 and Wayland, the install checks), windows (the Windows
-# program cross-compiled with MinGW-w64, its tests and the program itself run
-# under Wine on an X display), fuzz (libFuzzer), package (the Debian
+# program cross-compiled with MinGW-w64, its installer (NSIS), its tests and
+# the program itself run under Wine on an X display), fuzz (libFuzzer), package (the Debian
 # package and its checks).
 #
 # A name like "a|b" takes the first of the two that the running release
@@ -24,7 +24,7 @@ declare -A groups=(
           openbox wmctrl weston libfaketime desktop-file-utils appstream"
   [windows]="g++-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-posix wine64|wine
              cmake ninja-build doctest-dev fonts-liberation2|fonts-liberation
-             xvfb xauth x11-utils openbox xdotool imagemagick"
+             xvfb xauth x11-utils openbox xdotool imagemagick nsis"
   [fuzz]="clang libclang-rt-dev"
   [package]="debhelper dpkg-dev lintian fakeroot"
 )
