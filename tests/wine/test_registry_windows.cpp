@@ -1,8 +1,9 @@
 // The registry accessor's Windows half and RegInfo on the real registry, run
-// under Wine by scripts/test-registry-wine.sh. A console program without Qt,
-// which MinGW-w64 does not have here: it prints each failed check and closes
-// with "N passed, N failed". Values are read back through the API: Wine
-// writes its registry files only when its server ends.
+// under Wine by ctest in the cross build (scripts/test-windows.sh, or alone
+// scripts/test-registry-wine.sh). A console program of its own: it prints
+// each failed check and closes with "N passed, N failed". Values are read
+// back through the API: Wine writes its registry files only when its server
+// ends.
 
 #include "Exceptions.h"
 #include "RegInfo.h"
