@@ -1,31 +1,57 @@
 #!/usr/bin/env bash
-# The Windows program, cross-built here and tried under Wine:
+# The Windows program, cross-built here and tried under Wine, in phases:
 #
-#   1. cross-builds it with MinGW-w64, warnings as errors;
-#   2. runs the core tests under wine64 through ctest, each in a copy of one
-#      Wine prefix prepared for this run;
-#   3. checks the exe: at most 1 MiB, importing the system's DLLs alone;
-#   4. starts the real exe under openbox on an Xvfb display and drives it
-#      with xdotool: the board shows, F10 and the arrows start a new game, a
-#      figure falls, Esc shows the pause banner, Alt+F4 ends it with exit
-#      code 0; once more at 1.5x (LogPixels 144), where the window's client
-#      is the board's size at that scale. Where the Linux build's program is
-#      there (build/shell/brixel), the empty board must be pixel-identical
-#      to its picture.
+#   build      cross-builds the program, its tests, the installer and the zip
+#              with MinGW-w64, warnings as errors; the exe is at most 1 MiB
+#              and imports the system's DLLs alone. Meanwhile one Wine prefix
+#              is prepared (wineboot), to be copied for every program start.
+#   tests      the core and platform tests and the registry tests, each under
+#              wine64 in its own copy of the prefix (ctest).
+#   reference  the Linux build's off-screen pictures of the frame with no game
+#              in each board look, at 1x and 1.5x (tests/tools/frame_picture).
+#   play       the real exe on an Xvfb display under openbox, driven with
+#              xdotool: the frame and the three looks pixel for pixel as the
+#              Linux build's (the panel's text left out); Options, More...
+#              with no game (values stored and read back with `wine reg
+#              query`); About and its link (a stand-in xdg-open logs what the
+#              default browser was asked to open: no network); Help and its
+#              text where Wine has no browser engine; F10 to File, New Game;
+#              the keys; whole faces on the board; Esc and the pause banner;
+#              More... greyed while the game runs; File, Exit: exit code 0.
+#   scale      the same frame and looks at 1.5x (LogPixels 144), a game's
+#              faces at that scale, and Alt+F4 while it runs: exit code 0.
+#   installer  the installer's silent install for the player alone (files,
+#              Start-menu entry, Apps and Features entry under HKCU, nothing
+#              under HKLM) and the uninstall that Apps and Features runs
+#              (all of it gone, the player's settings kept); the same for
+#              all users.
 #
-#   scripts/test-windows.sh
+#   scripts/test-windows.sh [PHASE...]   (default: all; build always runs)
 #
-# The build goes to $BRIXEL_BUILD_ROOT/build-windows (default: the source
-# tree). Every wait is for what it checks, bounded by a generous limit.
+# The cross build goes to $BRIXEL_BUILD_ROOT/build-windows, the Linux build
+# it takes its reference from to $BRIXEL_BUILD_ROOT/build (default: the
+# source tree). Every program starts in a fresh copy of the prefix. Every
+# wait is for what it checks, bounded by a generous limit; screenshots of
+# what the program showed are kept in build-windows/test-windows-shots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh windows
+scripts/install-deps.sh build windows
+
+all_phases=(tests reference play scale installer)
+phases=("$@")
+[ ${#phases[@]} -gt 0 ] || phases=("${all_phases[@]}")
+for p in "${phases[@]}"; do
+  [[ " ${all_phases[*]} " == *" $p "* ]] ||
+    { echo "test-windows: unknown phase '$p' (phases: ${all_phases[*]})" >&2; exit 2; }
+done
+want() { [[ " ${phases[*]} " == *" $1 "* ]]; }
+# The screen tests compare with the Linux build's pictures.
+{ want play || want scale; } && ! want reference && phases+=(reference)
 
 root=${BRIXEL_BUILD_ROOT:-.}
 out=$root/build-windows
-linux_exe=${BRIXEL_LINUX_EXE:-$root/build/shell/brixel}
-jobs=${BRIXEL_JOBS:-2}
-shots=$out/test-windows-shots # what the program showed, kept for a look
+linux=$root/build
+shots=$out/test-windows-shots
 limit=60 # seconds for any one wait; only a fault reaches it
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brixel-windows.XXXXXX")
@@ -36,50 +62,34 @@ server=$(dirname "$wine")/wineserver64
 [ -x "$server" ] || server=$(dirname "$wine")/wineserver
 [ -x "$server" ] || server=$(command -v wineserver)
 cleanup() {
+  local prefix
   for prefix in "$work"/prefix*; do
     [ -d "$prefix" ] && WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
   done
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 fail() {
-  echo "test-windows: $*" >&2
+  echo "test-windows: FAIL: $*" >&2
   exit 1
 }
-
-echo "== cross build (MinGW-w64, warnings as errors)"
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-grep -q -- '-Werror' "$out/CMakeCache.txt" || fail "the cross build does not treat warnings as errors"
-cmake --build "$out" --parallel "$jobs"
-exe=$out/win32/Brixel.exe
-
-echo "== the exe: size and imports"
-size=$(stat -c %s "$exe")
-echo "Brixel.exe: $size bytes"
-[ "$size" -le 1048576 ] || fail "Brixel.exe is $size bytes, more than 1 MiB"
-system_dlls=(advapi32 comctl32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32 winmm)
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
-echo "imports:" $imports
-for dll in $imports; do
-  [[ " ${system_dlls[*]} " == *" ${dll%.dll} "* ]] ||
-    fail "Brixel.exe imports $dll, which is not a system DLL"
-done
-
-echo "== an X display with a window manager"
-display=
-for n in $(seq 90 130); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  display=:$n
-  break
-done
-[ -n "$display" ] || fail "no free X display number"
-export DISPLAY=$display
+checks=0
+ok() { # a check that held
+  checks=$((checks + 1))
+  echo "  ok: $*"
+}
+timings=()
+phase_start=$SECONDS
+phase() {
+  [ -z "${phase_name:-}" ] || timings+=("$phase_name $((SECONDS - phase_start)) s")
+  phase_name=$1
+  phase_start=$SECONDS
+  echo "== $1: $2"
+}
 wait_for() { # wait_for DESCRIPTION COMMAND...: until the command succeeds
   local what=$1 deadline=$((SECONDS + limit))
   shift
@@ -88,90 +98,153 @@ wait_for() { # wait_for DESCRIPTION COMMAND...: until the command succeeds
     sleep 0.1
   done
 }
-wait_for "the X server" xdpyinfo -display "$display" >/dev/null 2>&1
-# Without a window manager Wine waits 2 s on every window it hides.
+
+export WINEDEBUG=-all
+# No Mono or Gecko downloads, and no prompt that would wait for them.
+export WINEDLLOVERRIDES="mscoree,mshtml=;control.exe=d"
+
+# ---------------------------------------------------------------------------
+phase build "cross build (MinGW-w64, warnings as errors), the installer and the zip"
+# The prefix boots meanwhile: it needs neither the build nor a display.
+template=$work/prefix-template
+mkdir -p "$template"
+(WINEPREFIX=$template DISPLAY= timeout 300 "$wine" wineboot --init &&
+  WINEPREFIX=$template "$server" -w) >"$work/wineboot.log" 2>&1 &
+boot=$!
+scripts/build-windows.sh "$out" all packages
+exe=$out/win32/Brixel.exe
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
+installer=$out/dist/Brixel-$version-win64-setup.exe
+zip=$out/dist/Brixel-$version-win64.zip
+
+size=$(stat -c %s "$exe")
+[ "$size" -le 1048576 ] || fail "Brixel.exe is $size bytes, more than 1 MiB"
+ok "Brixel.exe is $size bytes, at most 1 MiB"
+system_dlls=(advapi32 comctl32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32 winmm)
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
+for dll in $imports; do
+  [[ " ${system_dlls[*]} " == *" ${dll%.dll} "* ]] ||
+    fail "Brixel.exe imports $dll, which is not a system DLL"
+done
+ok "it imports only system DLLs:" $imports
+listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+[ "$listing" = "Brixel.exe help.htm " ] || fail "the zip holds: $listing"
+unzip -p "$zip" Brixel.exe | cmp -s - "$exe" || fail "the zip's Brixel.exe is not the one built"
+ok "$(basename "$zip") holds the exe and help.htm"
+
+wait "$boot" || { cat "$work/wineboot.log" >&2; fail "Wine cannot start on this machine"; }
+ok "a Wine prefix prepared"
+
+# ---------------------------------------------------------------------------
+# An X display of our own with a window manager: without one Wine waits 2 s
+# on every window it hides. Another run may take the same display number
+# between the look and the start: Xvfb then fails, and the next is tried.
+display=
+for n in $(shuf -i 90-299); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  deadline=$((SECONDS + limit))
+  until xdpyinfo -display ":$n" >/dev/null 2>&1; do
+    kill -0 "$xvfb" 2>/dev/null || break
+    [ $SECONDS -lt $deadline ] || fail "waited ${limit}s for the X server"
+    sleep 0.1
+  done
+  if kill -0 "$xvfb" 2>/dev/null; then
+    pids+=("$xvfb")
+    display=:$n
+    break
+  fi
+done
+[ -n "$display" ] || fail "no free X display number"
+export DISPLAY=$display
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_for "openbox" wm_ready
 
-echo "== a Wine prefix for this run"
-template=$work/prefix-template
-mkdir -p "$template"
-export WINEDEBUG=-all
-# No Mono or Gecko downloads, and no prompt that would wait for them.
-export WINEDLLOVERRIDES="mscoree,mshtml=;control.exe=d"
-WINEPREFIX=$template DISPLAY= timeout 300 "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||
-  { cat "$work/wineboot.log" >&2; fail "Wine cannot start on this machine"; }
-WINEPREFIX=$template "$server" -w
+# ---------------------------------------------------------------------------
+if want tests; then
+  phase tests "the core, platform and registry tests under wine64, a prefix copy each"
+  BRIXEL_WINE_TEMPLATE=$template ctest --test-dir "$out" --output-on-failure --no-tests=error \
+    --parallel "${BRIXEL_JOBS:-2}"
+fi
 
-echo "== core tests under Wine"
-BRIXEL_WINE_TEMPLATE=$template ctest --test-dir "$out" --output-on-failure --no-tests=error
+# ---------------------------------------------------------------------------
+if want reference; then
+  phase reference "the Linux build's off-screen pictures of the frame"
+  if [ ! -f "$linux/CMakeCache.txt" ]; then
+    cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build "$linux" --parallel "${BRIXEL_JOBS:-2}" --target frame_picture
+  for scale in 1 1.5; do
+    mkdir -p "$work/reference-$scale"
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale "$linux/tests/frame_picture" \
+      "$work/reference-$scale" 2>/dev/null | sed 's/^/  /'
+  done
+fi
 
-echo "== the real program"
+# ---------------------------------------------------------------------------
+# The real program.
 rm -rf "$shots"
 mkdir -p "$shots"
 shot=$work/shot.png
-# The main window's X window (the menu bar and the client area) and its
-# geometry: wx, wy, ww, wh.
-main_window() {
+# A stand-in for the default browser: Wine's winebrowser hands web
+# addresses to the first xdg-open on PATH.
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/xdg-open.log"
+EOF
+chmod +x "$work/bin/xdg-open"
+: >"$work/xdg-open.log"
+
+starts=0
+start() { # start [LOGPIXELS]: the exe in a fresh copy of the prepared prefix
+  starts=$((starts + 1))
+  prefix=$work/prefix$starts
+  mkdir -p "$prefix"
+  cp -a "$template/." "$prefix/"
+  if [ -n "${1:-}" ]; then
+    # The display scale that Windows keeps per user; the program asks for it
+    # as it starts.
+    WINEPREFIX=$prefix "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d "$1" /f >/dev/null 2>&1 || fail "LogPixels cannot be set"
+  fi
+  (cd "$(dirname "$exe")" && PATH=$work/bin:$PATH WINEPREFIX=$prefix exec "$wine" Brixel.exe) \
+    >"$work/brixel.log" 2>&1 &
+  brixel=$!
+  window=
+  wait_for "the main window" find_main_window
+  wait_for "a client area of $cw by $ch pixels" geometry
+  xdotool windowactivate "$window" 2>/dev/null || true
+}
+find_main_window() {
   local w
   for w in $(xdotool search --name '^Brixel$' 2>/dev/null); do
-    local info
-    info=$(xwininfo -id "$w" 2>/dev/null) || continue
-    ww=$(awk '/ Width:/{print $2}' <<<"$info")
-    wh=$(awk '/ Height:/{print $2}' <<<"$info")
-    wx=$(awk '/Absolute upper-left X:/{print $4}' <<<"$info")
-    wy=$(awk '/Absolute upper-left Y:/{print $4}' <<<"$info")
-    if [ "$ww" -gt 100 ] && [ "$wh" -gt 100 ]; then
-      window=$w
-      return 0
-    fi
+    [ "$(xwininfo -id "$w" 2>/dev/null | awk '/Map State:/{print $3}')" = IsViewable ] || continue
+    window=$w
+    return 0
   done
   return 1
 }
-take_shot() { import -window root "$shot" 2>/dev/null; }
-# The client area's colour at (x, y), as RRGGBB.
-client_pixel() {
-  convert "$shot" -format "%[hex:p{$((wx + $1)),$((client_top + $2))}]" info:
-}
-# Whether the rectangle (x, y, width, height) of the client area holds any
-# pixel other than `colour`.
-any_but() {
-  local mean
-  mean=$(convert "$shot" -crop "$3x$4+$((wx + $1))+$((client_top + $2))" +repage \
-    -fill white +opaque "$5" -fill black -opaque "$5" -format '%[fx:maxima.r]' info:)
-  [ "$mean" != 0 ]
-}
-# The lowest row of the board with a pixel other than black, -1 for none.
-lowest_ink() {
-  local box
-  box=$(convert "$shot" -crop "158x318+$((wx + 2))+$((client_top + 2))" +repage \
-    -fill white +opaque black -format '%@' info: 2>/dev/null)
-  if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]; then
-    echo $((BASH_REMATCH[4] + BASH_REMATCH[2]))
-  else
-    echo -1
-  fi
-}
-# Whether the rectangle (x, y, width, height) of the screen differs from
-# what it was in the picture REFERENCE.
-changed_since() {
-  local region="$4x$5+$2+$3"
-  take_shot &&
-    [ "$(compare -metric AE <(convert "$1" -crop "$region" +repage png:-) \
-      <(convert "$shot" -crop "$region" +repage png:-) null: 2>&1 || true)" != 0 ]
-}
-
-start() { # start PREFIX: the exe in a copy of the template
-  local prefix=$1
-  cp -a "$template/." "$prefix/"
-  (cd "$(dirname "$exe")" && WINEPREFIX=$prefix exec "$wine" Brixel.exe) >"$work/brixel.log" 2>&1 &
-  brixel=$!
-  wait_for "the main window" main_window
-  # The client area is the window less its menu bar, at the bottom.
-  client_top=$((wy + wh - client_height))
-  xdotool windowactivate "$window" 2>/dev/null || true
+# The main window's client area on the screen now: cx, cy, its size cw, ch;
+# wy, the top of the menu bar.
+# Wine's X window holds the menu bar and the client area, this at its
+# bottom; the frame is openbox's.
+geometry() {
+  local info
+  info=$(xwininfo -id "$window" 2>/dev/null) || return 1
+  [ "$(awk '/Map State:/{print $3}' <<<"$info")" = IsViewable ] || return 1
+  local x y w h
+  x=$(awk '/Absolute upper-left X:/{print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y:/{print $4}' <<<"$info")
+  w=$(awk '/ Width:/{print $2}' <<<"$info")
+  h=$(awk '/ Height:/{print $2}' <<<"$info")
+  [ "$w" -eq "$cw" ] && [ "$h" -gt "$ch" ] || return 1
+  cx=$x
+  cy=$((y + h - ch))
+  wy=$y
 }
 ended_with() { # ended_with CODE: the program ends, with that exit code
   local deadline=$((SECONDS + limit))
@@ -184,78 +257,447 @@ ended_with() { # ended_with CODE: the program ends, with that exit code
   [ "$code" -eq "$1" ] || fail "the program ended with exit code $code, not $1"
 }
 
-board_shown() {
-  take_shot && [ "$(client_pixel 0 0)" = 808080 ] && [ "$(client_pixel 161 321)" = 808080 ] &&
-    ! any_but 1 1 160 320 black && [ "$(client_pixel 200 25)" = FFEFD5 ]
+take_shot() { import -window root "$shot" 2>/dev/null && geometry; }
+keep_shot() { cp "$shot" "$shots/$1.png"; }
+# The client area of the last screenshot, to a file.
+client_to() { convert "$shot" -crop "${cw}x${ch}+$cx+$cy" +repage "$1"; }
+# The colour at (x, y) of the client area, as RRGGBB.
+client_pixel() { convert "$shot" -format "%[hex:p{$((cx + $1)),$((cy + $2))}]" info:; }
+# The device pixel where the design's coordinate v starts.
+dev() { echo $(($1 * quarters / 4)); }
+# The board's inside (10 by 20 cells of 16 design pixels), in device pixels:
+# bx, by, bw, bh within the client.
+board_box() {
+  bx=$(dev 1) by=$(dev 1)
+  bw=$(($(dev 161) - bx)) bh=$(($(dev 321) - by))
 }
-menu_open() { take_shot && any_but 2 2 60 30 black; }
-figure_below() { take_shot && [ "$(lowest_ink)" -gt "$1" ]; }
-pause_banner() {
-  take_shot && any_but 1 100 160 120 black &&
-    [ "$(convert "$shot" -crop "160x120+$((wx + 1))+$((client_top + 100))" +repage \
-      -fill black +opaque '#FF6347' -fill white -opaque '#FF6347' -format '%[fx:mean>0.05]' info:)" = 1 ]
+# The panel's text, filled over in a picture of the client: each label's
+# band above its box and each counter's inside. Everything else of the frame
+# is compared.
+mask_text() { # IN OUT
+  local draw="" top
+  for top in 40 137 177 217; do
+    draw+="rectangle $(dev 164),$(dev $((top - 18))) $(($(dev 262) - 1)),$(($(dev top) - 1)) "
+  done
+  for top in 137 177 217; do
+    draw+="rectangle $(dev 180),$(dev $((top + 1))) $(($(dev 245) - 1)),$(($(dev $((top + 16))) - 1)) "
+  done
+  convert "$1" -fill magenta -draw "$draw" "$2"
+}
+differing() { # A B: the number of pixels that differ
+  local n
+  n=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  echo "${n%% *}"
+}
+# The client shows the look's reference picture, less the panel's text.
+shows_reference() { # LOOK
+  take_shot || return 1
+  client_to "$work/client.png"
+  mask_text "$work/client.png" "$work/client-masked.png"
+  mask_text "$work/reference-$scale/$1.png" "$work/reference-masked.png"
+  last_difference=$(differing "$work/client-masked.png" "$work/reference-masked.png")
+  [ "$last_difference" = 0 ]
+}
+same_as_linux() { # LOOK
+  last_difference=
+  local deadline=$((SECONDS + limit))
+  until shows_reference "$1"; do
+    if [ $SECONDS -ge $deadline ]; then
+      cp "$work/client.png" "$shots/$1-$scale-wine.png"
+      cp "$work/reference-$scale/$1.png" "$shots/$1-$scale-linux.png"
+      compare "$work/client-masked.png" "$work/reference-masked.png" \
+        "$shots/$1-$scale-difference.png" 2>/dev/null || true
+      fail "the $1 look at ${scale}x differs from the Linux build's in ${last_difference:-?} pixels (see $shots)"
+    fi
+    sleep 0.1
+  done
+  keep_shot "$1-${scale}x"
+  ok "the frame and the $1 look at ${scale}x: pixel-identical to the Linux build's, less the text"
 }
 
-client_height=323
-start "$work/prefix1"
-wait_for "the empty board" board_shown
-cp "$shot" "$shots/started.png"
-convert "$shot" -crop "162x322+$wx+$client_top" +repage "$work/board-wine.png"
-[ "$ww" -eq 263 ] || fail "the client is $ww pixels wide, not 263"
+# The non-black part of the board: "width height left top" within the
+# board's inside, or nothing.
+ink_box() {
+  board_box
+  local box
+  box=$(convert "$shot" -crop "${bw}x${bh}+$((cx + bx))+$((cy + by))" +repage \
+    -fill white +opaque black -format '%@' info: 2>/dev/null)
+  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ] &&
+    [ "${BASH_REMATCH[1]}" -lt "$bw" ] || return 1
+  echo "${BASH_REMATCH[*]:1}"
+}
+# The falling figure alone on the board: its box now (iw ih ix iy).
+figure_shown() {
+  take_shot || return 1
+  local box
+  box=$(ink_box) || return 1
+  read -r iw ih ix iy <<<"$box"
+}
+figure_moved() { # DX: the figure's box has moved DX device pixels across
+  local left=$ix
+  figure_shown && [ $((ix - left)) -eq "$1" ] || { ix=$left; return 1; }
+}
+figure_turned() { # W H: the box's size before a quarter turn
+  figure_shown && [ "$iw" -eq "$2" ] && [ "$ih" -eq "$1" ]
+}
+figure_lower_than() { # Y: the figure's bottom lies below Y
+  figure_shown && [ $((iy + ih)) -gt "$1" ]
+}
 
-# F10 selects the menu bar; Down opens File with New Game chosen.
-cp "$shot" "$work/before-f10.png"
-xdotool key F10
-wait_for "the menu bar selected by F10" changed_since "$work/before-f10.png" "$wx" "$wy" 60 \
-  $((client_top - wy))
-xdotool key Down
-wait_for "the File menu" menu_open
-xdotool key Return
-wait_for "a falling figure" figure_below 0
-first=$(lowest_ink)
-wait_for "the figure to fall" figure_below "$first"
-cp "$shot" "$shots/falling.png"
-xdotool key Escape
-wait_for "the pause banner" pause_banner
-cp "$shot" "$shots/paused.png"
-xdotool key alt+F4
-ended_with 0
-echo "started, board shown, new game from the menu, a figure fell, paused, Alt+F4: exit code 0"
+# Whether only whole faces show in the picture: each row and column of
+# non-black pixels comes in runs of exactly SIZE, the face of one cell
+# (scripts/e2e.sh checks the Linux build the same way).
+faces_only() { # FILE WIDTH HEIGHT SIZE
+  local axis
+  for axis in "1x$3" "$2x1"; do
+    convert "$1" -fill white +opaque black -colorspace gray -scale "$axis!" txt:- |
+      awk -F'[(,)]' -v size="$4" '
+        NR > 1 { v = ($4 > 0); if (v) run++; else { if (run) runs[++n] = run; run = 0 } }
+        END { if (run) runs[++n] = run
+              if (n == 0) exit 1
+              for (i = 1; i <= n; i++) if (runs[i] != size) exit 1 }' || return 1
+  done
+}
+# A board with a dropped figure at its floor and the next one falling high
+# above it: all of it whole faces.
+landed_and_falling() {
+  take_shot || return 1
+  board_box
+  convert "$shot" -crop "${bw}x${bh}+$((cx + bx))+$((cy + by))" +repage "$work/board.png"
+  # Ink in the bottom row of cells and in the top third, none between.
+  local bottom top middle
+  bottom=$(convert "$work/board.png" -crop "${bw}x$(dev 16)+0+$((bh - $(dev 16)))" +repage \
+    -fill white +opaque black -format '%[fx:maxima.r]' info:)
+  top=$(convert "$work/board.png" -crop "${bw}x$(dev 96)+0+0" +repage \
+    -fill white +opaque black -format '%[fx:maxima.r]' info:)
+  middle=$(convert "$work/board.png" -crop "${bw}x$(dev 96)+0+$(dev 128)" +repage \
+    -fill white +opaque black -format '%[fx:maxima.r]' info:)
+  [ "$bottom" = 1 ] && [ "$top" = 1 ] && [ "$middle" = 0 ]
+}
+# The pause banner across the board's middle: a tomato run longer than any
+# figure's face (faces of that colour lie apart by a black line).
+banner_shown() {
+  board_box
+  [ "$(convert "$shot" -crop "${bw}x$(dev 30)+$((cx + bx))+$((cy + by + $(dev 145)))" +repage \
+    -fill black +opaque '#FF6347' -fill white -opaque '#FF6347' \
+    -morphology Erode "Rectangle:$(dev 20)x1" -format '%[fx:maxima.r]' info:)" = 1 ]
+}
+pause_banner() { take_shot && banner_shown; }
+not_paused() { take_shot && ! banner_shown; }
+# The open menu: Wine shows it as an X window of its own, without a name.
+popup_window() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null |
+    awk '/\(has no name\): \("brixel.exe"/ && $0 !~ / 1x1\+/ { print $1 }'); do
+    local info
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    [ "$(awk '/Map State:/{print $3}' <<<"$info")" = IsViewable ] || continue
+    px=$(awk '/Absolute upper-left X:/{print $4}' <<<"$info")
+    py=$(awk '/Absolute upper-left Y:/{print $4}' <<<"$info")
+    pw=$(awk '/ Width:/{print $2}' <<<"$info")
+    ph=$(awk '/ Height:/{print $2}' <<<"$info")
+    return 0
+  done
+  return 1
+}
+no_popup() { ! popup_window; }
+menu_bar_selected() { # the menu bar's look changed since before-f10.png
+  import -window root "$shot" 2>/dev/null || return 1
+  local region="${cw}x$((cy - wy))+$cx+$wy"
+  [ "$(differing <(convert "$work/before-f10.png" -crop "$region" +repage png:-) \
+    <(convert "$shot" -crop "$region" +repage png:-))" != 0 ]
+}
+# Opens the menu bar's menu number MENU (0 File, 1 Options, 2 About) with
+# F10 and the arrows, as a player without a mouse does; the popup is then
+# open with its first item chosen.
+open_menu() { # MENU
+  xdotool windowactivate "$window" 2>/dev/null || true
+  take_shot || return 1
+  cp "$shot" "$work/before-f10.png"
+  xdotool key F10
+  wait_for "the menu bar selected by F10" menu_bar_selected
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key Right; done
+  xdotool key Down
+  wait_for "the menu open" popup_window
+}
+# Chooses item ITEM (counted from 0, separators left out) of the open menu.
+choose() { # ITEM
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key Down; done
+  xdotool key Return
+  wait_for "the menu closed" no_popup
+}
+close_menu() {
+  xdotool key Escape Escape
+  wait_for "the menu closed" no_popup
+}
+# Dark pixels (menu text) in the last item of the open menu: More... in
+# Options. A greyed item's text has none.
+last_item_ink() {
+  import -window root "$shot" 2>/dev/null || return 1
+  convert "$shot" -crop "$((pw - 8))x18+$((px + 4))+$((py + ph - 22))" +repage \
+    -colorspace gray -threshold 25% -negate -format '%[fx:mean*w*h]' info:
+}
+named_window() { # NAME: the X window of that name, in `named`
+  named=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+  [ -n "$named" ]
+}
+no_window() { ! named_window "$1"; }
+window_box() { # ID: nx ny nw nh of that window's client
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  nx=$(awk '/Absolute upper-left X:/{print $4}' <<<"$info")
+  ny=$(awk '/Absolute upper-left Y:/{print $4}' <<<"$info")
+  nw=$(awk '/ Width:/{print $2}' <<<"$info")
+  nh=$(awk '/ Height:/{print $2}' <<<"$info")
+}
+reg_value() { # NAME: the player's stored value, as Wine's reg prints it
+  WINEPREFIX=$prefix "$wine" reg query 'HKCU\Software\Pellamor\Brixel' /v "$1" 2>/dev/null |
+    tr -d '\r' | awk -v n="$1" '$1 == n { print $2, $3 }'
+}
+stored() { [ "$(reg_value BeginLine)" = "REG_DWORD 0x3" ] && [ "$(reg_value Lines)" = "REG_DWORD 0xc" ]; }
+browser_asked() { grep -qx 'http://pellamor.github.io/brixel' "$work/xdg-open.log"; }
+underlined() { # the web address has a line under it now, and had none before
+  import -window root "$shot" 2>/dev/null || return 1
+  local region="$((nw * 70 / 191))x$((nh * 3 / 63))+$((nx + nw * 5 / 191))+$((ny + nh * 56 / 63))"
+  [ "$(differing <(convert "$work/about-before.png" -crop "$region" +repage png:-) \
+    <(convert "$shot" -crop "$region" +repage png:-))" != 0 ]
+}
+# The help text fills the Help window: many dark pixels of text below the
+# notice (a browser control without a page shows none).
+help_text_shown() {
+  named_window Help && window_box "$named" || return 1
+  import -window root "$shot" 2>/dev/null || return 1
+  local dark
+  dark=$(convert "$shot" -crop "$((nw - 40))x$((nh / 2))+$((nx + 20))+$((ny + nh / 3))" +repage \
+    -colorspace gray -threshold 30% -negate -format '%[fx:mean*w*h]' info:)
+  [ "${dark%.*}" -gt 1000 ]
+}
 
-if [ -x "$linux_exe" ]; then
-  # The empty board as the Linux build paints it, on the same display: the
-  # same pixels, whatever the font engines make of the panel's text.
-  QT_QPA_PLATFORM=xcb "$linux_exe" >"$work/linux.log" 2>&1 &
-  linux=$!
-  pids+=($linux)
-  wait_for "the Linux build's window" main_window
-  client_top=$((wy + wh - client_height))
-  wait_for "the Linux build's board" board_shown
-  convert "$shot" -crop "162x322+$wx+$client_top" +repage "$work/board-linux.png"
-  kill "$linux"
-  wait "$linux" 2>/dev/null || true
-  differing=$(compare -metric AE "$work/board-wine.png" "$work/board-linux.png" null: 2>&1 || true)
-  [ "$differing" = 0 ] || fail "the empty board differs from the Linux build's in $differing pixels"
-  echo "the empty board is pixel-identical to the Linux build's"
+
+# ---------------------------------------------------------------------------
+# The looks as the Options menu chooses them, each compared with the Linux
+# build's picture; Empty last, as the game starts.
+looks_as_linux() {
+  same_as_linux empty
+  open_menu 1 && choose 1
+  same_as_linux lines
+  open_menu 1 && choose 2
+  same_as_linux pool
+  open_menu 1 && choose 0
+  same_as_linux empty
+}
+# New Game from the File menu, reached with F10.
+new_game() {
+  open_menu 0 && choose 0
+  wait_for "a falling figure" figure_shown
+}
+# Drops the falling figure with Alt, then looks at the board while the next
+# one falls: whole faces only, in each of three pictures.
+drop_and_look() { # FACE: a face's size in device pixels
+  xdotool key alt
+  wait_for "the figure dropped to the floor and the next one falling" landed_and_falling
+  keep_shot "dropped-${scale}x"
+  local n
+  for n in 1 2 3; do
+    faces_only "$work/board.png" "$bw" "$bh" "$1" ||
+      { keep_shot "faces-${scale}x-$n"; fail "a face on the board is not whole at ${scale}x (picture $n)"; }
+    cp "$work/board.png" "$work/board-before.png"
+    [ $n -lt 3 ] && wait_for "the next fall step" board_changed
+  done
+  ok "after a drop, whole faces of $1 pixels on the board at ${scale}x, in three pictures of the fall"
+}
+board_changed() {
+  landed_and_falling && [ "$(differing "$work/board-before.png" "$work/board.png")" != 0 ]
+}
+
+# ---------------------------------------------------------------------------
+if want play; then
+  phase play "the real exe at 1x: looks, Options, About, Help, a game, File, Exit"
+  scale=1 quarters=4 cw=263 ch=323
+  start
+  looks_as_linux
+
+  # Options, More... with no game: available, and OK stores both values.
+  open_menu 1
+  more=$(last_item_ink)
+  [ "${more%.*}" -gt 20 ] || { keep_shot more-idle; fail "More... is greyed with no game"; }
+  ok "More... is available with no game"
+  choose 3
+  wait_for "the Options dialog" named_window Options
+  # The begin level's spinner has the focus: 0 up to 3; Tab, the lines from
+  # 10 up to 12; Enter is OK.
+  xdotool key Up Up Up Tab Up Up Return
+  wait_for "the Options dialog to close" no_window Options
+  wait_for "BeginLine 3 and Lines 12 stored under HKCU" stored
+  ok "Options: OK stored BeginLine 3 and Lines 12 (wine reg query)"
+
+  # About: the web address opens in the default browser; the box stays.
+  open_menu 2 && choose 1
+  wait_for "the About box" named_window 'About Brixel'
+  about=$named
+  window_box "$about"
+  import -window root "$work/about-before.png"
+  # The address's label, where the dialog's layout puts it in dialog units.
+  xdotool mousemove $((nx + nw * 45 / 191)) $((ny + nh * 54 / 63))
+  wait_for "the web address underlined under the pointer" underlined
+  keep_shot about
+  xdotool click 1
+  wait_for "the default browser asked for the web address" browser_asked
+  named_window 'About Brixel' || fail "the About box closed when its link was clicked"
+  ok "About: the link asked the default browser for $(head -n 1 "$work/xdg-open.log"); the box stayed open"
+  xdotool mousemove 0 0 key Return
+  wait_for "the About box to close" no_window 'About Brixel'
+
+  # Help: Wine has no browser engine here; the viewer shows the page's text.
+  open_menu 2 && choose 0
+  wait_for "the Help window" named_window Help
+  wait_for "the help page's text in the Help window" help_text_shown
+  keep_shot help
+  ok "Help: the page's text shows where the browser control shows nothing"
+  xdotool windowactivate "$named" 2>/dev/null || true
+  xdotool key alt+F4
+  wait_for "the Help window to close" no_window Help
+
+  # A game, at the begin level just stored, played with the keys.
+  new_game
+  keep_shot new-game-1x
+  xdotool key Left
+  wait_for "the figure a column to the left" figure_moved -16
+  xdotool key Right Right
+  wait_for "the figure two columns to the right" figure_moved 32
+  ok "Left and Right move the figure a column"
+  # Turned only once it is well inside the board, where there is room.
+  wait_for "the figure inside the board" figure_lower_than 64
+  if [ "$iw" -ne "$ih" ]; then
+    w=$iw h=$ih
+    xdotool key Up
+    wait_for "the figure turned" figure_turned "$w" "$h"
+    xdotool key Down
+    wait_for "the figure turned back" figure_turned "$h" "$w"
+    ok "Up turns the figure, Down turns it back"
+  else
+    ok "the figure is the square one, which a turn does not change: Up and Down not looked at"
+  fi
+  bottom=$((iy + ih))
+  xdotool key space space space space space space space space
+  # Eight rows down at once; falling by itself it would take seconds.
+  wait_for "the figure eight rows lower" figure_lower_than $((bottom + 8 * 16 - 16))
+  ok "Space steps the figure down"
+  drop_and_look 15
+  xdotool key Escape
+  wait_for "the pause banner" pause_banner
+  keep_shot paused-1x
+  ok "Esc pauses the game and shows the banner"
+  xdotool key Escape
+  wait_for "the game to go on" not_paused
+
+  # More... is greyed while a game runs.
+  open_menu 1
+  more=$(last_item_ink)
+  keep_shot more-in-game
+  [ "${more%.*}" -eq 0 ] || fail "More... is available during a game"
+  ok "More... is greyed while a game runs"
+  close_menu
+
+  # File, Exit: the worker ends and the program with it.
+  open_menu 0 && choose 1
+  ended_with 0
+  ok "File, Exit: the program ended with exit code 0"
 fi
 
-echo "== the real program at 1.5x (LogPixels 144)"
-mkdir -p "$work/prefix2"
-cp -a "$template/." "$work/prefix2/"
-WINEPREFIX=$work/prefix2 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-  /d 144 /f >/dev/null 2>&1
-WINEPREFIX=$work/prefix2 "$server" -w
-template=$work/prefix2
-client_height=485 # 323 at 1.5, rounded up
-start "$work/prefix3"
-[ "$ww" -eq 395 ] || fail "at 1.5x the client is $ww pixels wide, not 395"
-scaled_board() {
-  take_shot && [ "$(client_pixel 0 0)" = 808080 ] && [ "$(client_pixel 242 482)" = 808080 ] &&
-    ! any_but 2 2 238 478 black
-}
-wait_for "the empty board at 1.5x" scaled_board
-cp "$shot" "$shots/started-1.5x.png"
-xdotool key alt+F4
-ended_with 0
-echo "at 1.5x: a 395 by 485 client with the board at that scale; exit code 0"
-echo "test-windows: OK (screenshots in $shots)"
+# ---------------------------------------------------------------------------
+if want scale; then
+  phase scale "the real exe at 1.5x (LogPixels 144): looks, a game, Alt+F4"
+  scale=1.5 quarters=6 cw=395 ch=485 # 263 by 323 at 1.5, rounded up
+  start 144
+  ok "at 1.5x the client is $cw by $ch"
+  looks_as_linux
+  new_game
+  drop_and_look "$(dev 15)"
+  # Closed during a game: the worker ends and the program with it.
+  xdotool key alt+F4
+  ended_with 0
+  ok "Alt+F4 during a game: the program ended with exit code 0"
+fi
+
+# ---------------------------------------------------------------------------
+if want installer; then
+  phase installer "silent install and uninstall, for the player alone and for all users"
+  prefix=$work/prefix-installer
+  mkdir -p "$prefix"
+  cp -a "$template/." "$prefix/"
+  on_wine() { WINEPREFIX=$prefix "$wine" "$@"; }
+  unix_path() { on_wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+  folder() { on_wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
+  uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Brixel'
+  entry() { # ROOT NAME: a value of the Apps and Features entry
+    on_wine reg query "$1\\$uninstall_key" /v "$2" 2>/dev/null | tr -d '\r' |
+      awk -v n="$2" '$1 == n { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
+  }
+  has_key() { on_wine reg query "$1" >/dev/null 2>&1; }
+  gone() { [ ! -e "$1" ]; }
+  # Installs for whom $1 says (me, all), checks what it put in place, then
+  # uninstalls as Apps and Features does and checks that all of it went.
+  install_and_uninstall() {
+    local root other dir shortcut
+    if [ "$1" = me ]; then
+      root=HKCU other=HKLM
+      on_wine "$installer" /S || fail "the installer failed"
+      dir="$(folder LOCALAPPDATA)\\Programs\\Brixel"
+      shortcut="$(folder APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Brixel.lnk"
+    else
+      root=HKLM other=HKCU
+      on_wine "$installer" /S /AllUsers || fail "the installer failed for all users"
+      dir="$(folder ProgramW6432)\\Brixel"
+      shortcut="$(folder ProgramData)\\Microsoft\\Windows\\Start Menu\\Programs\\Brixel.lnk"
+    fi
+    local udir ushortcut
+    udir=$(unix_path "$dir")
+    ushortcut=$(unix_path "$shortcut")
+    cmp -s "$udir/Brixel.exe" "$exe" && cmp -s "$udir/help.htm" resources/help.htm &&
+      [ -f "$udir/uninstall.exe" ] || fail "the files are not in $dir"
+    tr -d '\0' <"$ushortcut" | grep -qF 'Brixel.exe' || fail "no Start-menu entry at $shortcut"
+    local name expected
+    while IFS='|' read -r name expected; do
+      [ "$(entry $root "$name")" = "$expected" ] ||
+        fail "$root's entry: $name is '$(entry $root "$name")', not '$expected'"
+    done <<VALUES
+DisplayName|Brixel
+DisplayVersion|$version
+Publisher|Pellamor
+DisplayIcon|$dir\\Brixel.exe,0
+InstallLocation|$dir
+UninstallString|"$dir\\uninstall.exe"
+QuietUninstallString|"$dir\\uninstall.exe" /S
+NoModify|0x1
+NoRepair|0x1
+VALUES
+    local kib
+    kib=$(($(entry $root EstimatedSize)))
+    [ "$kib" -ge $((size / 1024)) ] || fail "EstimatedSize is $kib KiB"
+    ! has_key "$other\\$uninstall_key" || fail "an entry under $other too"
+    ok "installed for $1: the files in $dir, the Start-menu entry, the Apps and Features entry under $root ($kib KiB), none under $other"
+
+    # The player's settings, as the game stores them.
+    on_wine reg add 'HKCU\Software\Pellamor\Brixel' /v Lines /t REG_DWORD /d 7 /f >/dev/null 2>&1
+    # What Apps and Features runs for a quiet uninstall: the uninstaller
+    # copies itself away and removes the folder it lay in.
+    local quiet
+    quiet=$(entry $root QuietUninstallString)
+    [[ $quiet =~ ^\"(.*)\"\ /S$ ]] || fail "QuietUninstallString: $quiet"
+    on_wine "${BASH_REMATCH[1]}" /S || fail "the uninstaller failed"
+    wait_for "the folder removed" gone "$udir"
+    wait_for "the Start-menu entry removed" gone "$ushortcut"
+    ! has_key "$root\\$uninstall_key" || fail "the Apps and Features entry stayed"
+    [ "$(reg_value Lines)" = "REG_DWORD 0x7" ] || fail "the player's settings went"
+    ok "uninstalled for $1: folder, Start-menu entry and Apps and Features entry gone; the settings kept"
+  }
+  install_and_uninstall me
+  install_and_uninstall all
+fi
+
+phase done "all"
+(IFS=,; echo "test-windows: phases took ${timings[*]}")
+echo "test-windows: OK: $checks checks held (screenshots in $shots)"

@@ -7,12 +7,16 @@
 #
 # Steps, all of them by default, in this order: format, build (the normal
 # build and every ctest program), install (the install layout and desktop
-# files), e2e (the real program), fuzz, wine, asan, tsan. The build folders
-# go under $BRIXEL_BUILD_ROOT (default: the source tree).
+# files), e2e (the real program), fuzz, wine (the settings store's registry
+# tests under Wine), windows (the Windows program: cross build, its tests
+# under Wine, the real exe, the installer; scripts/test-windows.sh), asan,
+# tsan. The windows step runs the registry tests too, so wine runs them only
+# without it. The build folders go under $BRIXEL_BUILD_ROOT (default: the
+# source tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(format build install e2e fuzz wine asan tsan)
+all=(format build install e2e fuzz wine windows asan tsan)
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=("${all[@]}")
 want() { [[ " ${steps[*]} " == *" $1 "* ]]; }
@@ -23,7 +27,7 @@ done
 groups=(build)
 want format || want install || want e2e && groups+=(test)
 want fuzz && groups+=(fuzz)
-want wine && groups+=(windows)
+want wine || want windows && groups+=(windows)
 scripts/install-deps.sh "${groups[@]}"
 
 root=${BRIXEL_BUILD_ROOT:-.}
@@ -68,9 +72,13 @@ if want fuzz; then
   echo "== settings store: the text model fuzzed"
   scripts/fuzz-registry-text.sh 60
 fi
-if want wine; then
+if want wine && ! want windows; then
   echo "== settings store: the Windows registry under Wine"
   scripts/test-registry-wine.sh
+fi
+if want windows; then
+  echo "== the Windows program under Wine (the registry tests included)"
+  scripts/test-windows.sh
 fi
 
 if want asan; then
