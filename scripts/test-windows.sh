@@ -329,6 +329,7 @@ ink_box() {
 # The falling figure alone on the board: its box now (iw ih ix iy).
 figure_shown() {
   take_shot || return 1
+  board_box
   local box
   box=$(ink_box) || return 1
   read -r iw ih ix iy <<<"$box"
@@ -568,6 +569,16 @@ if want play; then
   xdotool key Right Right
   wait_for "the figure two columns to the right" figure_moved 32
   ok "Left and Right move the figure a column"
+  # Space steps it down a row at once (from within a row to its end), where
+  # falling by itself it takes more than a second a row; a few rows, as many
+  # as lie below it.
+  bottom=$((iy + ih))
+  steps=$(((bh - bottom) / 16 - 1))
+  [ "$steps" -le 4 ] || steps=4
+  [ "$steps" -ge 2 ] || fail "the figure fell too far to try Space (its bottom at $bottom)"
+  for ((i = 0; i < steps; i++)); do xdotool key space; done
+  wait_for "the figure $steps rows lower" figure_lower_than $((bottom + steps * 16 - 16))
+  ok "Space steps the figure down"
   # Turned only once it is well inside the board, where there is room.
   wait_for "the figure inside the board" figure_lower_than 64
   if [ "$iw" -ne "$ih" ]; then
@@ -580,11 +591,6 @@ if want play; then
   else
     ok "the figure is the square one, which a turn does not change: Up and Down not looked at"
   fi
-  bottom=$((iy + ih))
-  xdotool key space space space space space space space space
-  # Eight rows down at once; falling by itself it would take seconds.
-  wait_for "the figure eight rows lower" figure_lower_than $((bottom + 8 * 16 - 16))
-  ok "Space steps the figure down"
   drop_and_look 15
   xdotool key Escape
   wait_for "the pause banner" pause_banner
