@@ -24,7 +24,7 @@ declare -A groups=(
           openbox wmctrl weston libfaketime desktop-file-utils appstream"
   [windows]="g++-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-posix wine64|wine
              cmake ninja-build doctest-dev fonts-liberation2|fonts-liberation
-             xvfb xauth x11-utils openbox xdotool imagemagick nsis"
+             xvfb xauth x11-utils openbox xdotool imagemagick nsis unzip"
   [fuzz]="clang libclang-rt-dev"
   [package]="debhelper dpkg-dev lintian fakeroot"
 )
