@@ -111,6 +111,7 @@ mkdir -p "$template"
 (WINEPREFIX=$template DISPLAY= timeout 300 "$wine" wineboot --init &&
   WINEPREFIX=$template "$server" -w) >"$work/wineboot.log" 2>&1 &
 boot=$!
+pids+=("$boot")
 scripts/build-windows.sh "$out" all packages
 exe=$out/win32/Brixel.exe
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
@@ -180,7 +181,7 @@ if want reference; then
   for scale in 1 1.5; do
     mkdir -p "$work/reference-$scale"
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale "$linux/tests/frame_picture" \
-      "$work/reference-$scale" 2>/dev/null | sed 's/^/  /'
+      "$work/reference-$scale" 2>/dev/null | sed "s|^$work/|  |"
   done
 fi
 
@@ -255,14 +256,15 @@ ended_with() { # ended_with CODE: the program ends, with that exit code
   local code=0
   wait "$brixel" || code=$?
   [ "$code" -eq "$1" ] || fail "the program ended with exit code $code, not $1"
+  # Its prefix goes with it: each is the size of a Windows installation.
+  WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
+  rm -rf "$prefix"
 }
 
 take_shot() { import -window root "$shot" 2>/dev/null && geometry; }
 keep_shot() { cp "$shot" "$shots/$1.png"; }
 # The client area of the last screenshot, to a file.
 client_to() { convert "$shot" -crop "${cw}x${ch}+$cx+$cy" +repage "$1"; }
-# The colour at (x, y) of the client area, as RRGGBB.
-client_pixel() { convert "$shot" -format "%[hex:p{$((cx + $1)),$((cy + $2))}]" info:; }
 # The device pixel where the design's coordinate v starts.
 dev() { echo $(($1 * quarters / 4)); }
 # The board's inside (10 by 20 cells of 16 design pixels), in device pixels:
@@ -277,7 +279,7 @@ board_box() {
 mask_text() { # IN OUT
   local draw="" top
   for top in 40 137 177 217; do
-    draw+="rectangle $(dev 164),$(dev $((top - 18))) $(($(dev 262) - 1)),$(($(dev top) - 1)) "
+    draw+="rectangle $(dev 164),$(dev $((top - 18))) $(($(dev 262) - 1)),$(($(dev "$top") - 1)) "
   done
   for top in 137 177 217; do
     draw+="rectangle $(dev 180),$(dev $((top + 1))) $(($(dev 245) - 1)),$(($(dev $((top + 16))) - 1)) "
