@@ -45,6 +45,12 @@ bool ForegroundIsOurs() {
 void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
+    // A DC of its own: every fall step copies to the window outside WM_PAINT,
+    // and fetching a DC from the system's cache for each copy is work on the
+    // window's thread while the worker waits for its tick. Under Wine, where
+    // each fetch and release asks its server, this halved the tick's time.
+    // Nothing selects anything into this DC, so no state carries over.
+    windowClass.style = CS_OWNDC;
     windowClass.lpfnWndProc = proc;
     windowClass.hInstance = instance;
     // No icon of its own: the application's.
