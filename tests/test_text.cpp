@@ -1,3 +1,4 @@
+#include "BrixelPool.h"
 #include "Canvas.h"
 #include "CanvasImage.h"
 #include "PixelHelpers.h"
@@ -7,7 +8,9 @@
 #include <QtTest>
 
 // The canvas's text through Qt's font engine: what the fake engine of the
-// toolkit-free tests cannot show.
+// toolkit-free tests cannot show, the game's text included: the engine's
+// tests place its text cells by the fake engine's measures, these look at
+// Qt's letters in them.
 class TestText : public QObject {
     Q_OBJECT
 
@@ -17,6 +20,8 @@ private slots:
     void lettersLandInTheirCellAtEveryScale_data();
     void lettersLandInTheirCellAtEveryScale();
     void canvasImageSharesThePixels();
+    void bannerLettersStayInsideTheBox_data();
+    void bannerLettersStayInsideTheBox();
 };
 
 void TestText::textHeightIsLineHeight() {
@@ -91,6 +96,46 @@ void TestText::canvasImageSharesThePixels() {
     bitmap.Canvas().FillRect(Rect(0, 0, 2, 2));
     QCOMPARE(image.pixel(2, 2), qRgb(255, 215, 0));
     QCOMPARE(CanvasPicture(bitmap.Canvas()).devicePixelRatio(), 1.5);
+}
+
+void TestText::bannerLettersStayInsideTheBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::newRow("pause") << " Pause " << 20;
+    QTest::newRow("end") << " End Game " << 20;
+    QTest::newRow("small") << " x " << 10;
+}
+
+// Real letters may reach past their advance; on the banner they must leave
+// its white edge and the tomato under the leading blank alone.
+void TestText::bannerLettersStayInsideTheBox() {
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    TBitmap bitmap;
+    bitmap.SetSize(170, 330);
+    BrixelPool pool(10, 20);
+    pool.Paint(bitmap.Canvas());
+    TCanvas& c = bitmap.Canvas();
+    c.Font.Size = size;
+    c.Font.Style = fsBold;
+    const int w = c.TextWidth(text.toStdString());
+    const int h = c.TextHeight(text.toStdString());
+    pool.PaintBanner(c, text.toStdString(), size);
+    const int x = (162 - w) / 2, y = (322 - h) / 2;
+    QVERIFY_RECT(c, Rect(x + 1, y + 1, x + w, y + 2), clWhite);         // top
+    QVERIFY_RECT(c, Rect(x + 1, y + h - 1, x + w, y + h), clWhite);     // bottom
+    QVERIFY_RECT(c, Rect(x + 1, y + 1, x + 2, y + h), clWhite);         // left
+    QVERIFY_RECT(c, Rect(x + w - 1, y + 1, x + w, y + h), clWhite);     // right
+    QVERIFY_RECT(c, Rect(x + 2, y + 2, x + 3, y + h - 1), clWebTomato); // under the leading blank
+    QVERIFY_RECT(c, Rect(x, y, x + 1, y + h), clBlack);                 // text cell's first column
+    QVERIFY_RECT(c, Rect(x, y, x + w, y + 1), clBlack);
+    int letters = 0;
+    for (int yy = y + 2; yy < y + h - 1; ++yy) {
+        for (int xx = x + 2; xx < x + w - 1; ++xx) {
+            letters += c.Pixel(xx, yy) != clWebTomato;
+        }
+    }
+    QVERIFY(letters > 10);
 }
 
 QTEST_MAIN(TestText)
