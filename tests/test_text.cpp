@@ -1,11 +1,15 @@
+#include "BrixelGame.h"
 #include "BrixelPool.h"
 #include "Canvas.h"
 #include "CanvasImage.h"
+#include "GameFixture.h"
 #include "PixelHelpers.h"
 #include "QtPlatform.h"
 
 #include <QFontDatabase>
 #include <QtTest>
+
+#include <vector>
 
 // The canvas's text through Qt's font engine: what the fake engine of the
 // toolkit-free tests cannot show, the game's text included: the engine's
@@ -22,6 +26,8 @@ private slots:
     void canvasImageSharesThePixels();
     void bannerLettersStayInsideTheBox_data();
     void bannerLettersStayInsideTheBox();
+    void countersEndAtTheBoxesRightEdge_data();
+    void countersEndAtTheBoxesRightEdge();
 };
 
 void TestText::textHeightIsLineHeight() {
@@ -136,6 +142,44 @@ void TestText::bannerLettersStayInsideTheBox() {
         }
     }
     QVERIFY(letters > 10);
+}
+
+void TestText::countersEndAtTheBoxesRightEdge_data() {
+    QTest::addColumn<bool>("play");
+    QTest::addColumn<int>("level");
+    QTest::newRow("zeros before any game") << false << 0;
+    for (int level : {2, 5, 7, 26, -3}) {
+        QTest::newRow(qPrintable(QStringLiteral("level %1").arg(level))) << true << level;
+    }
+}
+
+// A counter is right-aligned by its text's advance: the last digit's ink
+// ends within a pixel or two of the free column before the box's border.
+void TestText::countersEndAtTheBoxesRightEdge() {
+    QFETCH(bool, play);
+    QFETCH(int, level);
+    GameFixture fx;
+    const TCanvas& frame = fx.game.Frame().Canvas();
+    std::vector<TRect> boxes = {fx.game.LinesRect(frame), fx.game.ScoreRect(frame),
+                                fx.game.LevelRect(frame)};
+    if (play) {
+        fx.settings.beginLevel = level;
+        fx.game.NewGame();
+        boxes = {fx.game.LevelRect(frame)};
+    }
+    for (const TRect& box : boxes) {
+        int ink = -1;
+        for (int x = box.Right - 2; x > box.Left && ink < 0; --x) {
+            for (int y = box.Top + 1; y < box.Bottom - 1; ++y) {
+                if (frame.Pixel(x, y) != clBlack) {
+                    ink = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(ink >= box.Right - 5 && ink < box.Right - 2,
+                 qPrintable(QStringLiteral("box at %1: ink at %2").arg(box.Top).arg(ink)));
+    }
 }
 
 QTEST_MAIN(TestText)
