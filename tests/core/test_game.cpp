@@ -630,6 +630,57 @@ TEST_CASE("the level steps by at most one a lock, as the lines reach each level'
     }
 }
 
+// The score a lock adds is for the rows that lock removed, never for the
+// lines counted so far: a game's first clear alone cannot tell the two apart.
+TEST_CASE("each lock scores its own rows, whatever the running total") {
+    struct Lock {
+        int rows;                // the lock removes these
+        int lines, score, level; // and leaves these
+    };
+    const struct {
+        std::string name;
+        int beginLevel, linesPerLevel;
+        std::vector<Lock> locks;
+    } rows[] = {
+        {"2 rows after 3", 0, 10, {{3, 3, 900, 0}, {2, 5, 1200, 0}}},
+        {"1 to 4 rows, then 1, at level 5",
+         5,
+         10,
+         {{1, 1, 100, 5}, {2, 3, 400, 5}, {3, 6, 1300, 5}, {4, 10, 4000, 6}, {1, 11, 4100, 6}}},
+        {"4, 4, 3 rows at level 12, stepping up",
+         12,
+         4,
+         {{4, 4, 2700, 13}, {4, 8, 5400, 14}, {3, 11, 6300, 14}}},
+        {"a lock without rows between, at level 20",
+         20,
+         1,
+         {{2, 2, 300, 21}, {0, 2, 300, 22}, {1, 3, 400, 23}, {4, 7, 3100, 24}}},
+    };
+    for (const auto& row : rows) {
+        INFO(row.name);
+        Fixture fx;
+        fx.settings.beginLevel = row.beginLevel;
+        fx.settings.linesPerLevel = row.linesPerLevel;
+        fx.game.NewGame();
+        for (std::size_t i = 0; i < row.locks.size(); ++i) {
+            const Lock& lock = row.locks[i];
+            CAPTURE(i);
+            // Each lock on an empty board: only the counters carry over.
+            fx.game.Pool().Clear();
+            if (lock.rows > 0) {
+                PrepareRows(fx.game, lock.rows);
+            } else {
+                SetFigure(fx.game, 1, 0, 3, 0);
+            }
+            fx.game.Drop();
+            REQUIRE(fx.game.State.load() == gsRunning);
+            CHECK(fx.game.Lines() == lock.lines);
+            CHECK(fx.game.Score() == lock.score);
+            CHECK(fx.game.Level.load() == lock.level);
+        }
+    }
+}
+
 TEST_CASE("settings at the ends of the integers keep the counters defined") {
     const struct {
         std::string name;
