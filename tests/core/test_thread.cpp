@@ -95,14 +95,21 @@ TEST_CASE("a hand-over that cannot be posted, or has no GUI thread, returns with
 TEST_CASE("a sleep wakes at once when the thread is stopped") {
     class LongSleeper final : public TThread {
     public:
-        LongSleeper() : TThread(false) { Start(); }
+        explicit LongSleeper(std::atomic<bool>& woke) : TThread(false), woke_(woke) { Start(); }
         ~LongSleeper() override { TerminateAndJoin(); }
 
     protected:
         // An hour: a sleep that Terminate cannot wake hangs the test.
-        void Execute() override { Sleep(3600 * 1000); }
+        void Execute() override {
+            Sleep(3600 * 1000);
+            woke_ = true;
+        }
+
+    private:
+        std::atomic<bool>& woke_;
     };
-    auto* thread = new LongSleeper;
+    std::atomic<bool> woke{false};
+    auto* thread = new LongSleeper(woke);
     thread->FreeOnTerminate = true;
     const auto handle = thread->Handle();
     REQUIRE(WaitsFor(*handle, Wait::Sleep));
@@ -110,4 +117,5 @@ TEST_CASE("a sleep wakes at once when the thread is stopped") {
     handle->Terminate();
     handle->WaitFor();
     CHECK(handle->Finished());
+    CHECK(woke); // the sleep returned; the body went on after it
 }
