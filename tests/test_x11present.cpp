@@ -1,6 +1,7 @@
 #include "BrixelView.h"
 #include "CanvasImage.h"
 #include "DirectTarget.h"
+#include "PresentLog.h"
 #include "Presenter.h"
 
 #include <QApplication>
@@ -44,16 +45,6 @@ QImage WindowPixels(QWidget* window, const QRect& area) {
     return copy;
 }
 
-QStringList said;
-QtMessageHandler before = nullptr;
-void Listen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (context.category && QLatin1String(context.category) == QLatin1String("brixel.present")) {
-        said << message;
-        return;
-    }
-    before(type, context, message);
-}
-
 } // namespace
 
 class TestX11Present : public QObject {
@@ -80,11 +71,10 @@ private slots:
     void initTestCase() {
         QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
                  "runs on an X server, as ctest starts it");
-        QLoggingCategory::setFilterRules(QStringLiteral("brixel.present.debug=true"));
-        before = qInstallMessageHandler(Listen);
+        PresentLog::Listen();
     }
     void init() {
-        said.clear();
+        PresentLog::Said().clear();
         window = std::make_unique<QWidget>();
         window->resize(120, 90);
         view = new TBrixelView(window.get());
@@ -108,7 +98,7 @@ void TestX11Present::directPutsLandInTheWindow() {
     Draw(Rect(5, 25, 9, 29), clWebGold);
     QTRY_VERIFY(WindowShowsSurface());
     QVERIFY(presenter().GoesDirect());
-    QVERIFY(said.join('\n').contains(QLatin1String("pixels go straight to it")));
+    QVERIFY(PresentLog::Said().join('\n').contains(QLatin1String("pixels go straight to it")));
 }
 
 void TestX11Present::refusedPutSendsThePixelsThroughQt() {
@@ -123,7 +113,7 @@ void TestX11Present::refusedPutSendsThePixelsThroughQt() {
     xcb_flush(connection);
     Draw(Rect(12, 8, 30, 20), clWebTomato);
     QTRY_VERIFY(!presenter().GoesDirect());
-    QVERIFY(said.join('\n').contains(QLatin1String("refused a direct put")));
+    QVERIFY(PresentLog::Said().join('\n').contains(QLatin1String("refused a direct put")));
     // The whole picture went through Qt, the refused pixels included.
     QTRY_VERIFY(WindowShowsSurface());
     // And so does what follows.

@@ -2,6 +2,7 @@
 #include "BrixelThread.h"
 #include "FakeGuiThread.h"
 #include "GameFixture.h"
+#include "ThreadHelpers.h"
 
 #include <doctest/doctest.h>
 
@@ -41,19 +42,6 @@ template <typename Done> bool DeliverUntil(FakeGuiThread& gui, Done done) {
             return false;
         }
         gui.Deliver();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-// Waits, delivering nothing, until the thread waits for that; false when it
-// does not within a time only a fault reaches.
-bool WaitsFor(const TThreadHandle& handle, Wait wait) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (handle.Waiting() != wait) {
-        if (std::chrono::steady_clock::now() > limit) {
-            return false;
-        }
         std::this_thread::yield();
     }
     return true;
