@@ -17,7 +17,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake ninja-build pkg-config git
+  [build]="build-essential cmake ninja-build pkg-config git xvfb xauth
            qt6-base-dev qt6-base-private-dev qt6-wayland libxcb1-dev
            fonts-liberation2|fonts-liberation fonts-comic-neue fontconfig doctest-dev"
   [test]="clang-format xvfb xauth xdotool imagemagick x11-utils

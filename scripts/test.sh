@@ -84,7 +84,7 @@ fi
 if want asan; then
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
   scripts/build.sh "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_SANITIZE=address
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$supp/asan.supp" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error

@@ -668,7 +668,8 @@ void TestForm::directPushesAndTheBackingStore() {
             QVERIFY(!form->View().Presenter().GoesDirect());
         }
         now += std::chrono::seconds(1);
-        forgets = direct.forgets;
+        if (takes)
+            forgets = direct.forgets; // the first window is gone in the second round
         const long pushes = form->View().Presenter().Pushes();
         game().FallPixel();
         QTRY_COMPARE(form->View().Presenter().Pushes(), pushes + 1);

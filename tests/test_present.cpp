@@ -1,6 +1,7 @@
 #include "BrixelView.h"
 #include "CanvasImage.h"
 #include "PixelHelpers.h"
+#include "PresentLog.h"
 #include "Presenter.h"
 #include "ShownPicture.h"
 #include "WindowSystem.h"
@@ -48,17 +49,6 @@ struct DirectWindow : TDirectTarget {
     void StoreShown() override { ++forgets; }
 };
 
-// The lines the program logged in its presentation category.
-QStringList said;
-QtMessageHandler before = nullptr;
-void Listen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (context.category && QLatin1String(context.category) == QLatin1String("brixel.present")) {
-        said << message;
-        return;
-    }
-    before(type, context, message);
-}
-
 } // namespace
 
 class TestPresent : public QObject {
@@ -100,12 +90,9 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(QStringLiteral("brixel.present.debug=true"));
-        before = qInstallMessageHandler(Listen);
-    }
+    void initTestCase() { PresentLog::Listen(); }
     void init() {
-        said.clear();
+        PresentLog::Said().clear();
         window = std::make_unique<QWidget>();
         window->resize(120, 90);
         view = new TBrixelView(window.get());
@@ -147,10 +134,10 @@ void TestPresent::wayIsChosenOncePerChange() {
     // which way, once.
     const bool whole = scale == view->Canvas().Quarters() / 4.0;
     QCOMPARE(presenter().GoesDirect(), whole);
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said[0].contains(whole ? QLatin1String("pixels go straight to it")
-                                    : QLatin1String("pixels go through Qt")),
-             qPrintable(said[0]));
+    QCOMPARE(PresentLog::Said().size(), 1);
+    QVERIFY2(PresentLog::Said()[0].contains(whole ? QLatin1String("pixels go straight to it")
+                                                  : QLatin1String("pixels go through Qt")),
+             qPrintable(PresentLog::Said()[0]));
     // Not asked again for every push.
     const int attaches = direct->attaches;
     for (int i = 0; i < 5; ++i) {
@@ -158,7 +145,7 @@ void TestPresent::wayIsChosenOncePerChange() {
         PushNext();
     }
     QCOMPARE(direct->attaches, attaches);
-    QCOMPARE(said.size(), 1);
+    QCOMPARE(PresentLog::Said().size(), 1);
 }
 
 void TestPresent::directPushesLandInTheirPlace() {
@@ -246,12 +233,12 @@ void TestPresent::refusedDirectWayFallsBackToQt() {
     // The display server refused a put that had left: the window takes no
     // more, and the whole picture goes through Qt, into a store brought up
     // to date.
-    said.clear();
+    PresentLog::Said().clear();
     direct->takes = false;
     direct->OnRefused();
     QVERIFY(!presenter().GoesDirect());
-    QCOMPARE(said.size(), 1);
-    QVERIFY(said[0].contains(QLatin1String("pixels go through Qt (it takes none)")));
+    QCOMPARE(PresentLog::Said().size(), 1);
+    QVERIFY(PresentLog::Said()[0].contains(QLatin1String("pixels go through Qt (it takes none)")));
     QTRY_VERIFY(StoreHoldsSurface());
     const std::size_t puts = direct->areas.size();
     Draw(Rect(20, 5, 24, 9), clWebGold);

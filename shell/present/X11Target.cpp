@@ -144,8 +144,9 @@ private:
         }
         // Qt's own handler would only print it; the pixels that request
         // carried never arrived.
-        qCInfo(lcPresent, "window 0x%x: the X server refused a direct put (error %u, request %u)",
-               unsigned(window_), unsigned(error->error_code), unsigned(error->major_code));
+        qCWarning(lcPresent,
+                  "window 0x%x: the X server refused a direct put (error %u, request %u)",
+                  unsigned(window_), unsigned(error->error_code), unsigned(error->major_code));
         if (!refused_) {
             refused_ = true;
             if (OnRefused) {

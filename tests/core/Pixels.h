@@ -28,6 +28,19 @@ inline std::string RectMismatch(const TCanvas& canvas, const TRect& r, TColor c)
     return {};
 }
 
+// A failed comparison of rectangles shows them.
+namespace doctest {
+template <> struct StringMaker<TRect> {
+    static String convert(const TRect& r) {
+        std::string text = std::to_string(r.Left);
+        for (int v : {r.Top, r.Right, r.Bottom}) {
+            text += ", " + std::to_string(v);
+        }
+        return ("Rect(" + text + ")").c_str();
+    }
+};
+} // namespace doctest
+
 #define CHECK_RECT(canvas, rect, color) CHECK(RectMismatch((canvas), (rect), (color)) == "")
 #define CHECK_PIXEL(canvas, x, y, color)                                                           \
     CHECK(ColorText((canvas).Pixel((x), (y))) == ColorText(color))

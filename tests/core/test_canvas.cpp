@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,7 +79,7 @@ TEST_CASE("Rectangle: the outline on the first and last rows and columns, the br
 
 TEST_CASE("LineTo leaves out its end point") {
     const struct {
-        const char* name;
+        std::string name;
         TPoint from, to;
         int count; // pixels drawn
     } rows[] = {
@@ -131,7 +132,7 @@ TEST_CASE("lines far outside the bitmap") {
 
 TEST_CASE("UnionRect takes R1 as it is and skips only an empty R2") {
     const struct {
-        const char* name;
+        std::string name;
         TRect r1, r2, expected;
     } rows[] = {
         {"both", Rect(0, 0, 2, 2), Rect(5, 5, 6, 8), Rect(0, 0, 6, 8)},
@@ -151,7 +152,7 @@ TEST_CASE("UnionRect takes R1 as it is and skips only an empty R2") {
 
 TEST_CASE("empty rectangles") {
     const struct {
-        const char* name;
+        std::string name;
         TRect rect;
         bool empty;
     } rows[] = {{"normal", Rect(0, 0, 1, 1), false},
@@ -420,7 +421,7 @@ TEST_CASE("the generator's sequence") {
 TEST_CASE("quarters for a device pixel ratio") {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
-        const char* name;
+        std::string name;
         double ratio;
         int quarters;
     } rows[] = {{"1x", 1.0, 4},        {"1.25", 1.25, 5},       {"1.5", 1.5, 6},

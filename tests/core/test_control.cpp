@@ -124,7 +124,7 @@ private:
 TEST_CASE("the key map in every state") {
     const struct {
         int key;
-        const char* name;
+        std::string name;
         const char* whileRunning;
     } keys[] = {{vk::Left, "left", "column -1"},
                 {vk::Right, "right", "column +1"},
@@ -200,7 +200,7 @@ TEST_CASE("Alt drops while the game runs and is swallowed in every state") {
 
 TEST_CASE("orders of events around activation and dialogs") {
     const struct {
-        const char* name;
+        std::string name;
         const char* start;
         const char* script;
     } rows[] = {

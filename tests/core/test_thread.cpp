@@ -1,5 +1,6 @@
 #include "FakeGuiThread.h"
 #include "Thread.h"
+#include "ThreadHelpers.h"
 
 #include <doctest/doctest.h>
 
@@ -11,38 +12,6 @@
 namespace {
 
 using Wait = TThreadHandle::Wait;
-
-// Waits until the thread waits for that; false when it does not within a
-// time only a fault reaches.
-bool WaitsFor(const TThreadHandle& handle, Wait wait) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (handle.Waiting() != wait) {
-        if (std::chrono::steady_clock::now() > limit) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-// Hands `body` over once and notes whether Synchronize came back.
-class HandingOver final : public TThread {
-public:
-    explicit HandingOver(std::function<void()> body) : TThread(false), body_(std::move(body)) {
-        Start();
-    }
-    ~HandingOver() override { TerminateAndJoin(); }
-    std::atomic<bool> returned{false};
-
-protected:
-    void Execute() override {
-        Synchronize(body_);
-        returned = true;
-    }
-
-private:
-    std::function<void()> body_;
-};
 
 } // namespace
 
@@ -95,14 +64,21 @@ TEST_CASE("a hand-over that cannot be posted, or has no GUI thread, returns with
 TEST_CASE("a sleep wakes at once when the thread is stopped") {
     class LongSleeper final : public TThread {
     public:
-        LongSleeper() : TThread(false) { Start(); }
+        explicit LongSleeper(std::atomic<bool>& woke) : TThread(false), woke_(woke) { Start(); }
         ~LongSleeper() override { TerminateAndJoin(); }
 
     protected:
         // An hour: a sleep that Terminate cannot wake hangs the test.
-        void Execute() override { Sleep(3600 * 1000); }
+        void Execute() override {
+            Sleep(3600 * 1000);
+            woke_ = true;
+        }
+
+    private:
+        std::atomic<bool>& woke_;
     };
-    auto* thread = new LongSleeper;
+    std::atomic<bool> woke{false};
+    auto* thread = new LongSleeper(woke);
     thread->FreeOnTerminate = true;
     const auto handle = thread->Handle();
     REQUIRE(WaitsFor(*handle, Wait::Sleep));
@@ -110,4 +86,5 @@ TEST_CASE("a sleep wakes at once when the thread is stopped") {
     handle->Terminate();
     handle->WaitFor();
     CHECK(handle->Finished());
+    CHECK(woke); // the sleep returned; the body went on after it
 }

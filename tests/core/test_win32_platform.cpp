@@ -1,5 +1,6 @@
 #include "GdiFontEngine.h"
 #include "Thread.h"
+#include "ThreadHelpers.h"
 #include "Win32GuiThread.h"
 
 #include <doctest/doctest.h>
@@ -64,25 +65,6 @@ struct InstalledGuiThread {
     TGuiThread* before = TGuiThread::Installed();
     InstalledGuiThread() { TGuiThread::Install(&gui); }
     ~InstalledGuiThread() { TGuiThread::Install(before); }
-};
-
-// Hands `body` over once and notes whether Synchronize came back.
-class HandingOver final : public TThread {
-public:
-    explicit HandingOver(std::function<void()> body) : TThread(false), body_(std::move(body)) {
-        Start();
-    }
-    ~HandingOver() override { TerminateAndJoin(); }
-    std::atomic<bool> returned{false};
-
-protected:
-    void Execute() override {
-        Synchronize(body_);
-        returned = true;
-    }
-
-private:
-    std::function<void()> body_;
 };
 
 // 32-bit pixels with a guard band: a stride wider than the width, the
