@@ -138,30 +138,24 @@ ok "a Wine prefix prepared"
 
 # ---------------------------------------------------------------------------
 # An X display of our own with a window manager: without one Wine waits 2 s
-# on every window it hides. Another run may take the same display number
-# between the look and the start: Xvfb then fails, and the next is tried.
-display=
-for n in $(shuf -i 90-299); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  deadline=$((SECONDS + limit))
-  until xdpyinfo -display ":$n" >/dev/null 2>&1; do
-    kill -0 "$xvfb" 2>/dev/null || break
-    [ $SECONDS -lt $deadline ] || fail "waited ${limit}s for the X server"
-    sleep 0.1
-  done
-  if kill -0 "$xvfb" 2>/dev/null; then
-    pids+=("$xvfb")
-    display=:$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display number"
-export DISPLAY=$display
+# on every window it hides. Xvfb picks a free display number itself and
+# names it once it listens, so that no other run can take it meanwhile.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
+display_named() {
+  kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+  [ -s "$work/display" ]
+}
+wait_for "the X server" display_named
+export DISPLAY=:$(head -n 1 "$work/display")
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+openbox=$!
+pids+=("$openbox")
+wm_ready() {
+  kill -0 "$openbox" 2>/dev/null || { cat "$work/openbox.log" >&2; fail "openbox ended"; }
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 wait_for "openbox" wm_ready
 
 # ---------------------------------------------------------------------------
@@ -640,9 +634,13 @@ if want installer; then
   unix_path() { on_wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
   folder() { on_wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
   uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Brixel'
-  entry() { # ROOT NAME: a value of the Apps and Features entry
-    on_wine reg query "$1\\$uninstall_key" /v "$2" 2>/dev/null | tr -d '\r' |
-      awk -v n="$2" '$1 == n { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
+  # The Apps and Features entry under ROOT, as Wine's reg prints it: in
+  # $listing, one value a line, "NAME TYPE DATA".
+  read_entry() { # ROOT
+    listing=$(on_wine reg query "$1\\$uninstall_key" 2>&1 | tr -d '\r')
+  }
+  entry() { # NAME: a value of the entry read last
+    awk -v n="$1" '$1 == n { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }' <<<"$listing"
   }
   has_key() { on_wine reg query "$1" >/dev/null 2>&1; }
   gone() { [ ! -e "$1" ]; }
@@ -667,10 +665,12 @@ if want installer; then
     cmp -s "$udir/Brixel.exe" "$exe" && cmp -s "$udir/help.htm" resources/help.htm &&
       [ -f "$udir/uninstall.exe" ] || fail "the files are not in $dir"
     tr -d '\0' <"$ushortcut" | grep -qF 'Brixel.exe' || fail "no Start-menu entry at $shortcut"
-    local name expected
+    local name expected listing
+    read_entry $root
     while IFS='|' read -r name expected; do
-      [ "$(entry $root "$name")" = "$expected" ] ||
-        fail "$root's entry: $name is '$(entry $root "$name")', not '$expected'"
+      [ "$(entry "$name")" = "$expected" ] ||
+        fail "$root's entry: $name is '$(entry "$name")', not '$expected'; reg query says:
+$listing"
     done <<VALUES
 DisplayName|Brixel
 DisplayVersion|$version
@@ -683,7 +683,7 @@ NoModify|0x1
 NoRepair|0x1
 VALUES
     local kib
-    kib=$(($(entry $root EstimatedSize)))
+    kib=$(($(entry EstimatedSize)))
     [ "$kib" -ge $((size / 1024)) ] || fail "EstimatedSize is $kib KiB"
     ! has_key "$other\\$uninstall_key" || fail "an entry under $other too"
     ok "installed for $1: the files in $dir, the Start-menu entry, the Apps and Features entry under $root ($kib KiB), none under $other"
@@ -693,7 +693,7 @@ VALUES
     # What Apps and Features runs for a quiet uninstall: the uninstaller
     # copies itself away and removes the folder it lay in.
     local quiet
-    quiet=$(entry $root QuietUninstallString)
+    quiet=$(entry QuietUninstallString)
     [[ $quiet =~ ^\"(.*)\"\ /S$ ]] || fail "QuietUninstallString: $quiet"
     on_wine "${BASH_REMATCH[1]}" /S || fail "the uninstaller failed"
     wait_for "the folder removed" gone "$udir"
