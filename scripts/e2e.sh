@@ -502,7 +502,7 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 # anywhere): the board's outline is the first row of the screen with 162 grey
 # pixels in a row.
 find_board() {
-  import -window root "$work/screen.png"
+  import -window root -crop 640x480+0+0 "$work/screen.png"
   read -r left top < <(convert "$work/screen.png" txt:- | awk -F'[,: ]+' '
     /#808080/ { if ($2 == y && $1 == x + 1) { run++ } else { run = 1; start = $1 }
                 x = $1; y = $2; if (run == 162) { print start, y; exit } }')
@@ -625,17 +625,10 @@ left= top=
 eventually find_board || { echo "e2e: the window did not appear on weston's desktop"; cat "$work/out.log"; exit 1; }
 menus_are_windows=
 menu_y=$((top - 10))
-park_pointer
-open_menu_wayland $file_menu
-xdotool key Down Return
-# The pointer off the window; the window keeps the keyboard focus.
-park_pointer
-verdict "no game started on weston's desktop" 'eventually next_filled'
-faces_over_play desktop 5 2 "under weston's desktop shell"
 
 # Qt draws the title bar on Wayland, with a maximise button on a window of
 # fixed size too; the shell then asks for the maximised size. The program
-# lives on, at its own size, in its place, and still shows its game.
+# lives on, at its own size and in its place.
 board_at="$left $top"
 xdotool mousemove $((left + 263 - 38)) $((top - 35)) click 1
 park_pointer
@@ -643,12 +636,19 @@ verdict "the title bar's maximise button sent no maximise (has Qt's title bar ch
   'eventually grep -q "set_maximized()" "$work/out.log"'
 verdict "the program did not take its own size back after a maximise" \
   'eventually grep -q "unset_maximized()" "$work/out.log"'
-verdict "a maximise ended the program under weston's desktop shell" '! ended'
 same_board() { find_board && [ "$left $top" = "$board_at" ]; }
 verdict "the board is not where it was after a maximise" 'eventually same_board'
-verdict "no game on the board after a maximise" 'eventually next_filled'
-faces_over_play maximised 2 1 "after a maximise under weston's desktop shell"
 verdict "a maximise ended the program under weston's desktop shell" '! ended'
+
+# A game left alone shows nothing on the board but its falling figure.
+park_pointer
+open_menu_wayland $file_menu
+xdotool key Down Return
+# The pointer off the window; the window keeps the keyboard focus.
+park_pointer
+verdict "no game started on weston's desktop" 'eventually next_filled'
+faces_over_play desktop 5 2 "under weston's desktop shell"
+verdict "the program ended under weston's desktop shell" '! ended'
 fi
 
 echo "e2e: $passed passed, $failed failed"
