@@ -61,8 +61,9 @@ LRESULT CALLBACK HandOverHook(int code, WPARAM removed, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, removed, lParam);
 }
 
-// Runs the thread's messages, asleep while none come, until done() holds
-// (looked at every 50 ms at most) or the limit passes.
+// Runs the thread's messages as the program's loop does, asleep while none
+// come, until done() holds (looked at every 50 ms at most) or the limit
+// passes.
 void RunUntil(const std::function<bool()>& done, int limitMilliseconds) {
     const auto end = Clock::now() + std::chrono::milliseconds(limitMilliseconds);
     while (!done()) {
@@ -85,6 +86,8 @@ void RunUntil(const std::function<bool()>& done, int limitMilliseconds) {
                 DispatchMessageW(&msg);
             }
         }
+        // As the program's own loop does once its queue runs empty.
+        TApplication::Instance().Idle();
     }
 }
 
