@@ -71,12 +71,10 @@ void TAboutForm::Command(int id, int notification, HWND control) {
     TDialogForm::Command(id, notification, control);
 }
 
-void TAboutForm::WebLabelClick(HWND label) {
-    // The label's text is the program's own, from its resources.
-    char address[256] = {};
-    GetWindowTextA(label, address, int(sizeof address));
-    const std::string url = std::string("http://") + address;
-    ShellExecuteA(Handle(), "open", url.c_str(), "", "", SW_SHOW);
+void TAboutForm::WebLabelClick(HWND) {
+    // The label's caption, as the resource gives it, and not read back from
+    // the label: any program on the desktop may set a window's text.
+    ShellExecuteA(Handle(), "open", "http://" BRIXEL_WEB_ADDRESS, "", "", SW_SHOW);
 }
 
 void TAboutForm::WebLabelMouseEnter(HWND label) {

@@ -29,3 +29,7 @@
 #define IDC_BEVEL 303
 #define IDC_AUTHORLABEL 304
 #define IDC_WEBLABEL 305
+// The web label's text, which is also the address its click opens: one
+// fixed text for both, so that what the shell is handed never comes from a
+// window that another program could give another text.
+#define BRIXEL_WEB_ADDRESS "pellamor.github.io/brixel"
