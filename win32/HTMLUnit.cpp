@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -149,7 +150,10 @@ bool THTMLForm::StartBrowser() {
     // are needed, so no ATL headers or libraries.
     using AtlAxWinInitFn = BOOL(WINAPI*)();
     using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
-    static const HMODULE atl = LoadLibraryW(L"atl.dll");
+    // From the system's folder alone: atl.dll is not one the system always
+    // takes from there, so a file of that name beside the program (an
+    // unpacked zip among the downloads) would be loaded instead.
+    static const HMODULE atl = LoadLibraryExW(L"atl.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!atl || !handle_) {
         return false;
     }
@@ -206,9 +210,11 @@ void THTMLForm::CheckBrowser() {
     browser_->get_ReadyState(&state);
     browser_->get_Document(&document);
     browser_->get_LocationURL(&location);
-    // The control's own error pages come from its resources (res://).
-    const bool errorPage =
-        location && (wcsncmp(location, L"res:", 4) == 0 || wcsncmp(location, L"about:", 6) == 0);
+    // The control's own error pages come from its resources (res://) or
+    // are about: pages; about:blank is only where it starts, not a failure.
+    const std::wstring_view at = location ? std::wstring_view(location) : std::wstring_view();
+    const bool aboutPage = at.starts_with(L"about:") && at != L"about:blank";
+    const bool errorPage = at.starts_with(L"res:") || aboutPage;
     const bool shown = state == READYSTATE_COMPLETE && document && !errorPage;
     if (document) {
         document->Release();
@@ -225,6 +231,11 @@ void THTMLForm::CheckBrowser() {
     CloseBrowser();
     ShowText(L"This system cannot show the help page here; its text follows.",
              WithCrLf(Widen(HtmlToText(AsUtf8(page_)))), true);
+    // The keys went to the control just closed: the text takes them, so
+    // that the page scrolls with them at once.
+    if (GetActiveWindow() == handle_) {
+        SetFocus(text_);
+    }
 }
 
 void THTMLForm::CloseBrowser() {

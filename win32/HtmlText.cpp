@@ -36,8 +36,10 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 
 // The character reference at text[0] ('&'); its length, 0 when it is none.
 std::size_t Reference(std::string_view text, std::string& out) {
-    const std::size_t end = text.find(';');
-    if (end == std::string_view::npos || end < 2 || end > 10) {
+    // A reference is short: looking further would make a page full of bare
+    // '&' cost time by the square of its length.
+    const std::size_t end = text.substr(0, 11).find(';');
+    if (end == std::string_view::npos || end < 2) {
         return 0;
     }
     const std::string_view name = text.substr(1, end - 1);
