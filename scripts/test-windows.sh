@@ -100,8 +100,11 @@ wait_for() { # wait_for DESCRIPTION COMMAND...: until the command succeeds
 }
 
 export WINEDEBUG=-all
-# No Mono or Gecko downloads, and no prompt that would wait for them.
-export WINEDLLOVERRIDES="mscoree,mshtml=;control.exe=d"
+# No Mono download, and no prompt for one of Gecko that would wait: Wine's
+# browser engine loads without Gecko and shows nothing, so Help takes the
+# way a control that cannot show the page takes on Windows (it gives up
+# after its wait and shows the page's text).
+export WINEDLLOVERRIDES="mscoree=;control.exe=d"
 
 # ---------------------------------------------------------------------------
 phase build "cross build (MinGW-w64, warnings as errors), the installer and the zip"
@@ -121,7 +124,12 @@ zip=$out/dist/Brixel-$version-win64.zip
 size=$(stat -c %s "$exe")
 [ "$size" -le 1048576 ] || fail "Brixel.exe is $size bytes, more than 1 MiB"
 ok "Brixel.exe is $size bytes, at most 1 MiB"
-system_dlls=(advapi32 comctl32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32 winmm)
+# The system's own DLLs that Windows always loads from its folder (known
+# DLLs), and comctl32, which the manifest takes from its side-by-side store:
+# a DLL of any other name would be looked for beside the exe first, where a
+# planted file would take its place. Others are loaded from the system's
+# folder at run time (winmm, atl).
+system_dlls=(advapi32 comctl32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32)
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
 for dll in $imports; do
   [[ " ${system_dlls[*]} " == *" ${dll%.dll} "* ]] ||
@@ -471,6 +479,13 @@ help_text_shown() {
     -colorspace gray -threshold 30% -negate -format '%[fx:mean*w*h]' info:)
   [ "${dark%.*}" -gt 1000 ]
 }
+help_text_area() { # SHOT: the part of the Help window's text that help_text_shown reads
+  convert "$1" -crop "$((nw - 40))x$((nh / 2))+$((nx + 20))+$((ny + nh / 3))" +repage png:-
+}
+help_scrolled() {
+  import -window root "$shot" 2>/dev/null || return 1
+  [ "$(differing <(help_text_area "$work/help-top.png") <(help_text_area "$shot"))" != 0 ]
+}
 
 
 # ---------------------------------------------------------------------------
@@ -553,6 +568,11 @@ if want play; then
   wait_for "the help page's text in the Help window" help_text_shown
   keep_shot help
   ok "Help: the page's text shows where the browser control shows nothing"
+  # The keys reach the text at once, though the browser control had them.
+  cp "$shot" "$work/help-top.png"
+  xdotool key ctrl+End
+  wait_for "the help text at its end after Ctrl+End" help_scrolled
+  ok "Help: the text takes the keys (Ctrl+End scrolled it)"
   xdotool windowactivate "$named" 2>/dev/null || true
   xdotool key alt+F4
   wait_for "the Help window to close" no_window Help
@@ -575,18 +595,21 @@ if want play; then
   for ((i = 0; i < steps; i++)); do xdotool key space; done
   wait_for "the figure $steps rows lower" figure_lower_than $((bottom + steps * 16 - 16))
   ok "Space steps the figure down"
-  # Turned only once it is well inside the board, where there is room.
+  # Turned only once it is well inside the board, where there is room. A
+  # turn leaves the square one as it was: new games until another shape
+  # falls.
   wait_for "the figure inside the board" figure_lower_than 64
-  if [ "$iw" -ne "$ih" ]; then
-    w=$iw h=$ih
-    xdotool key Up
-    wait_for "the figure turned" figure_turned "$w" "$h"
-    xdotool key Down
-    wait_for "the figure turned back" figure_turned "$h" "$w"
-    ok "Up turns the figure, Down turns it back"
-  else
-    ok "the figure is the square one, which a turn does not change: Up and Down not looked at"
-  fi
+  for ((games = 1; iw == ih; games++)); do
+    [ "$games" -le 8 ] || fail "the square figure came first in 8 games running"
+    new_game
+    wait_for "the figure inside the board" figure_lower_than 64
+  done
+  w=$iw h=$ih
+  xdotool key Up
+  wait_for "the figure turned" figure_turned "$w" "$h"
+  xdotool key Down
+  wait_for "the figure turned back" figure_turned "$h" "$w"
+  ok "Up turns the figure, Down turns it back"
   drop_and_look 15
   xdotool key Escape
   wait_for "the pause banner" pause_banner
