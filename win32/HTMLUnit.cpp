@@ -1,6 +1,7 @@
 #include "HTMLUnit.h"
 
 #include "DialogForm.h"
+#include "Exceptions.h"
 #include "HtmlText.h"
 
 #include <ole2.h>
@@ -110,6 +111,9 @@ THTMLForm::THTMLForm(HWND owner) : owner_(owner) {
                               work.left + (work.right - work.left - width) / 2,
                               work.top + (work.bottom - work.top - height) / 2, width, height,
                               owner, nullptr, app.Handle(), this);
+    if (!handle_) {
+        throw Exception("The Help window cannot be created");
+    }
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
