@@ -15,9 +15,11 @@
 #              with no game (values stored and read back with `wine reg
 #              query`); About and its link (a stand-in xdg-open logs what the
 #              default browser was asked to open: no network); Help and its
-#              text where Wine has no browser engine; F10 to File, New Game;
-#              the keys; whole faces on the board; Esc and the pause banner;
-#              More... greyed while the game runs; File, Exit: exit code 0.
+#              text where Wine's browser engine shows nothing, and its keys;
+#              F10 to File, New Game; the keys; whole faces on the board; Esc
+#              and the pause banner; the pause while another program has the
+#              focus; More... greyed while the game runs; File, Exit: exit
+#              code 0.
 #   scale      the same frame and looks at 1.5x (LogPixels 144), a game's
 #              faces at that scale, and Alt+F4 while it runs: exit code 0.
 #   installer  the installer's silent install for the player alone (files,
@@ -617,6 +619,29 @@ if want play; then
   ok "Esc pauses the game and shows the banner"
   xdotool key Escape
   wait_for "the game to go on" not_paused
+
+  # Another program takes the focus: the game pauses until the window has
+  # it again.
+  xmessage -geometry +10+10 "another program" >/dev/null 2>&1 &
+  other_pid=$!
+  wait_for "another program's window" named_window xmessage
+  other=$named
+  other_active() {
+    xdotool windowactivate "$other" 2>/dev/null
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$other" ]
+  }
+  wait_for "the other program active" other_active
+  wait_for "the pause banner while another program has the focus" pause_banner
+  keep_shot deactivated-1x
+  ok "another program took the focus: the game paused"
+  brixel_active() {
+    xdotool windowactivate "$window" 2>/dev/null
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]
+  }
+  wait_for "Brixel active again" brixel_active
+  wait_for "the game to go on with the focus back" not_paused
+  ok "with the focus back the game went on"
+  kill "$other_pid" 2>/dev/null || true
 
   # More... is greyed while a game runs.
   open_menu 1
