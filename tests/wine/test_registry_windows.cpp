@@ -168,6 +168,12 @@ void OtherTypesReadAsDefault() {
     CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "REG_BINARY of 8 bytes reads as the default");
     SetRaw(User, "Lines", REG_BINARY, eight, 4);
     CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "REG_BINARY of 4 bytes reads as the default");
+    // A dword of another size than four bytes, as a hand-made .reg file
+    // can leave one: too long for the four bytes asked for, or too short.
+    SetRaw(User, "Lines", REG_DWORD, eight, sizeof eight);
+    CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "REG_DWORD of 8 bytes reads as the default");
+    SetRaw(User, "Lines", REG_DWORD, eight, 2);
+    CheckEqual(RegInfo().ReadLinesPerLevel(), 10, "REG_DWORD of 2 bytes reads as the default");
     CheckError(
         [] {
             TRegistry registry(KEY_READ);
