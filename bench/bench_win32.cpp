@@ -16,8 +16,7 @@
 
 #include "Application.h"
 #include "BrixelFormUnit.h"
-#include "Sleep.h"
-#include "Thread.h"
+#include "FloorThread.h"
 #include "VirtualKeys.h"
 #include "Win32GuiThread.h"
 #include "Win32Platform.h"
@@ -90,27 +89,6 @@ void RunUntil(const std::function<bool()>& done, int limitMilliseconds) {
         TApplication::Instance().Idle();
     }
 }
-
-// The design's floor: the worker's hand-over and sleep with nothing to do,
-// with the fine timer the game's worker holds while it runs.
-class FloorThread : public TThread {
-public:
-    explicit FloorThread(int delay) : TThread(true), delay_(delay) { Start(); }
-    ~FloorThread() override { TerminateAndJoin(); }
-
-protected:
-    void Execute() override {
-        UseFineTimer(true);
-        while (!Terminated()) {
-            Synchronize([] {});
-            Sleep(delay_);
-        }
-        UseFineTimer(false);
-    }
-
-private:
-    int delay_;
-};
 
 double Median(std::vector<double>& values) {
     std::sort(values.begin(), values.end());

@@ -26,6 +26,7 @@
 
 #include "Application.h"
 #include "BrixelFormUnit.h"
+#include "FloorThread.h"
 #include "QtGuiThread.h"
 #include "StoredSettings.h"
 
@@ -196,26 +197,6 @@ int Steps(long ticks, const std::vector<int>& levels) {
     }
     return 0;
 }
-
-// The design's floor: the worker's hand-over and sleep with nothing to do,
-// so what the game adds to its pace shows against what the system's sleep
-// and the event loop cost anyway.
-class FloorThread : public TThread {
-public:
-    explicit FloorThread(int delay) : TThread(true), delay_(delay) { Start(); }
-    ~FloorThread() override { TerminateAndJoin(); }
-
-protected:
-    void Execute() override {
-        while (!Terminated()) {
-            Synchronize([] {});
-            Sleep(delay_);
-        }
-    }
-
-private:
-    int delay_;
-};
 
 double MedianInterval(const std::vector<Clock::time_point>& times) {
     std::vector<double> intervals;
