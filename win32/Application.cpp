@@ -48,33 +48,21 @@ void TApplication::SetMainForm(HWND window, BrixelControl* control) {
     control_ = control;
 }
 
-bool TApplication::PreTranslate(MSG& msg, HWND dialog) {
-    if (control_ && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
-        TMessage message{msg.message, int(msg.wParam)};
-        bool handled = false;
-        control_->ApplicationEventsMessage(message, handled);
-        if (handled) {
-            return true;
-        }
+bool TApplication::KeySwallowed(const MSG& msg) {
+    if (!control_ || msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) {
+        return false;
     }
-    return dialog && IsDialogMessageW(dialog, &msg);
+    TMessage message{msg.message, int(msg.wParam)};
+    bool handled = false;
+    control_->ApplicationEventsMessage(message, handled);
+    return handled;
 }
 
 LRESULT CALLBACK TApplication::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
     TApplication* app = instance_;
-    if (app && code >= 0 && lParam) {
-        MSG& msg = *reinterpret_cast<MSG*>(lParam);
-        if (app->control_ && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
-            const LRESULT handled = Guarded([&]() -> LRESULT {
-                TMessage message{msg.message, int(msg.wParam)};
-                bool swallow = false;
-                app->control_->ApplicationEventsMessage(message, swallow);
-                return swallow;
-            });
-            if (handled) {
-                return TRUE;
-            }
-        }
+    if (app && code >= 0 && lParam &&
+        Guarded([&]() -> LRESULT { return app->KeySwallowed(*reinterpret_cast<MSG*>(lParam)); })) {
+        return TRUE;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -101,7 +89,7 @@ void TApplication::Run() {
             if (msg.message == WM_QUIT) {
                 return;
             }
-            if (!PreTranslate(msg, nullptr)) {
+            if (!KeySwallowed(msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -127,7 +115,7 @@ bool TApplication::RunModal(TModalWindow& window, const bool& ended) {
                 PostQuitMessage(int(msg.wParam));
                 return false;
             }
-            if (!PreTranslate(msg, nullptr) && !window.PreTranslate(msg) &&
+            if (!KeySwallowed(msg) && !window.PreTranslate(msg) &&
                 !IsDialogMessageW(window.ModalHandle(), &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);

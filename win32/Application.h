@@ -76,9 +76,10 @@ public:
     static constexpr UINT kShowExceptionMessage = WM_APP + 20;
 
 private:
-    // The application-wide hook on a message taken from the queue: true when
-    // it was handled and must not be dispatched.
-    bool PreTranslate(MSG& msg, HWND dialog);
+    // The application-wide hook on a key message, from our own loops and
+    // from those Windows runs: true when the control handled it and it must
+    // not be dispatched.
+    bool KeySwallowed(const MSG& msg);
     static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
 
     static TApplication* instance_;
