@@ -21,6 +21,28 @@ public:
     virtual bool PreTranslate(MSG&) { return false; }
 };
 
+// The owner of a modal window, disabled while it shows. Enabled again before
+// the modal window goes, so that Windows gives the activation back to the
+// owner rather than to another program.
+class TOwnerDisabled {
+public:
+    explicit TOwnerDisabled(HWND owner) : owner_(owner) {
+        if (owner_) {
+            EnableWindow(owner_, FALSE);
+        }
+    }
+    ~TOwnerDisabled() {
+        if (owner_) {
+            EnableWindow(owner_, TRUE);
+        }
+    }
+    TOwnerDisabled(const TOwnerDisabled&) = delete;
+    TOwnerDisabled& operator=(const TOwnerDisabled&) = delete;
+
+private:
+    HWND owner_;
+};
+
 // The application object of the Win32 front end: its title, the message
 // loops, and the application-wide hook. Every loop of ours (the main one and
 // those of our modal windows) hands each key message to the control before

@@ -41,23 +41,8 @@ int TDialogForm::ShowModal(HWND owner) {
     if (!handle_) {
         throw Exception("The dialog cannot be shown");
     }
-    // Enabled again before the dialog goes: Windows then gives the
-    // activation back to the owner rather than to another program.
-    struct OwnerDisabled {
-        HWND owner;
-        explicit OwnerDisabled(HWND window) : owner(window) {
-            if (owner) {
-                EnableWindow(owner, FALSE);
-            }
-        }
-        ~OwnerDisabled() {
-            if (owner) {
-                EnableWindow(owner, TRUE);
-            }
-        }
-    };
     {
-        OwnerDisabled disabled(owner);
+        TOwnerDisabled disabled(owner);
         ShowWindow(handle_, SW_SHOW);
         app.RunModal(*this, ended_);
     }

@@ -313,16 +313,12 @@ void THTMLForm::ShowModal() {
         return;
     }
     ended_ = false;
-    if (owner_) {
-        EnableWindow(owner_, FALSE);
-    }
-    ShowWindow(handle_, SW_SHOW);
-    // The keys to what shows the page.
-    SetFocus(text_ ? text_ : browserHost_ ? browserHost_ : handle_);
-    app.RunModal(*this, ended_);
-    // Enabled again before this window goes, so the owner is activated.
-    if (owner_) {
-        EnableWindow(owner_, TRUE);
+    {
+        TOwnerDisabled disabled(owner_);
+        ShowWindow(handle_, SW_SHOW);
+        // The keys to what shows the page.
+        SetFocus(text_ ? text_ : browserHost_ ? browserHost_ : handle_);
+        app.RunModal(*this, ended_);
     }
     ShowWindow(handle_, SW_HIDE);
 }
