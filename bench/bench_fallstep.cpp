@@ -6,8 +6,8 @@
 #include "BrixelGame.h"
 #include "BrixelThread.h"
 #include "CustomForm.h"
+#include "FixedSettings.h"
 #include "QtPlatform.h"
-#include "SettingsSource.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -35,11 +35,6 @@ public:
 
 private:
     TCanvas canvas_;
-};
-
-struct Settings : TSettingsSource {
-    int ReadBeginLevel() override { return 0; }
-    int ReadLinesPerLevel() override { return 10; }
 };
 
 template <typename Fn> double NanosecondsPerCall(long calls, Fn&& fn) {
@@ -72,7 +67,8 @@ int main(int argc, char** argv) {
     const long steps = argc > 1 ? std::atol(argv[1]) : 2000000;
 
     Window window;
-    Settings settings;
+    FixedSettings settings;
+    settings.linesPerLevel = 10;
     BrixelGame game(window, 0, settings);
     game.Random().SetSeed(1);
     game.NewGame();
@@ -102,10 +98,8 @@ int main(int argc, char** argv) {
 
     // The worker at level 30 (eight fall steps a tick, 1 ms sleep) for one
     // second of the GUI thread's event loop.
-    struct HighLevel : TSettingsSource {
-        int ReadBeginLevel() override { return 30; }
-        int ReadLinesPerLevel() override { return 0; }
-    } fast;
+    FixedSettings fast;
+    fast.level = 30;
     BrixelGame paced(window, 0, fast);
     paced.NewGame();
     std::atomic<long> ticks{0};

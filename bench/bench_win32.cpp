@@ -16,6 +16,7 @@
 
 #include "Application.h"
 #include "BrixelFormUnit.h"
+#include "FixedSettings.h"
 #include "FloorThread.h"
 #include "VirtualKeys.h"
 #include "Win32GuiThread.h"
@@ -36,11 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Settings that hold the level where the bench puts it.
-struct FixedLevel : TSettingsSource {
-    int level = 0;
-    int ReadBeginLevel() override { return level; }
-    int ReadLinesPerLevel() override { return 0; } // the level never rises
-};
+using FixedLevel = FixedSettings;
 
 // When the GUI thread takes each hand-over from its queue, before it runs:
 // the moments the Linux bench takes from Qt's event filter.

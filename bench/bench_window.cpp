@@ -26,9 +26,10 @@
 
 #include "Application.h"
 #include "BrixelFormUnit.h"
+#include "FixedSettings.h"
 #include "FloorThread.h"
 #include "QtGuiThread.h"
-#include "StoredSettings.h"
+#include "RegInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,11 +94,7 @@ std::atomic<long> g_xPuts{0};
 std::atomic<long> g_xPutBytes{0}; // pixels' bytes of the direct puts
 
 // Settings that hold the level where the bench puts it.
-struct FixedLevel : TSettingsSource {
-    int level = 0;
-    int ReadBeginLevel() override { return level; }
-    int ReadLinesPerLevel() override { return 0; } // the level never rises
-};
+using FixedLevel = FixedSettings;
 
 using Clock = std::chrono::steady_clock;
 
@@ -421,7 +418,7 @@ int Startup(bool game) {
     FirstFrame first;
     if (game) {
         Application()->SetTitle(QStringLiteral("Qen Brixel"));
-        TStoredSettings settings;
+        RegInfo settings;
         TBrixelForm form(settings);
         form.View().installEventFilter(&first);
         form.show();

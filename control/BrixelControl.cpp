@@ -1,30 +1,25 @@
 #include "BrixelControl.h"
 
-#include "BrixelThread.h"
-
 #include <ctime>
 
-BrixelControl::BrixelControl(TCustomForm& window, TSettingsSource& settings,
-                             BrixelFrontEnd& frontEnd, bool startWorker,
-                             std::function<void(int)> workerSleep)
-    : window_(window), frontEnd_(frontEnd), game_(window, 0, settings) {
-    game_.Random().SetSeed(static_cast<std::uint32_t>(std::time(nullptr)));
-    auto* worker = new BrixelThread(game_, !startWorker, std::move(workerSleep));
-    worker->FreeOnTerminate = true;
-    worker_ = worker->Handle();
-    if (!startWorker) {
-        // Never started, so it will not delete itself.
-        delete worker;
-    }
+BrixelControl::TextInstalled::TextInstalled(TFontEngine& engine)
+    : before(TFontEngine::Installed()) {
+    TFontEngine::Install(&engine);
 }
 
-BrixelControl::~BrixelControl() {
-    worker_->Terminate();
-    worker_->WaitFor();
+BrixelControl::TextInstalled::~TextInstalled() {
+    TFontEngine::Install(before);
 }
+
+BrixelControl::BrixelControl(BrixelFrontEnd& frontEnd)
+    : frontEnd_(frontEnd), text_(frontEnd.Text()), game_(frontEnd, 0, frontEnd.Settings()) {
+    game_.Random().SetSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+}
+
+BrixelControl::~BrixelControl() = default;
 
 void BrixelControl::FormPaint() {
-    game_.PaintTo(window_.Canvas());
+    game_.PaintTo(frontEnd_.Canvas());
 }
 
 void BrixelControl::NewGameClick() {
@@ -75,6 +70,37 @@ void BrixelControl::FormKeyDown(int key) {
     }
 }
 
+void BrixelControl::MenuClick(BrixelCommand command) {
+    const BrixelMenuItem* item = FindItem(command);
+    if (!item || !ItemEnabled(*item, game_.State)) {
+        return;
+    }
+    switch (command) {
+    case cmNewGame:
+        NewGameClick();
+        break;
+    case cmExit:
+        frontEnd_.Close();
+        break;
+    case cmEmpty:
+    case cmGrid:
+    case cmPool:
+        EmptyClick(LookTag(command));
+        break;
+    case cmMore:
+        frontEnd_.ShowDialog(BrixelFrontEnd::Dialog::Options);
+        break;
+    case cmHelp:
+        frontEnd_.ShowDialog(BrixelFrontEnd::Dialog::Help);
+        break;
+    case cmAboutBrixel:
+        frontEnd_.ShowDialog(BrixelFrontEnd::Dialog::About);
+        break;
+    case cmNone:
+        break;
+    }
+}
+
 void BrixelControl::EmptyClick(int tag) {
     if (tag == checkedStyle_) {
         return;
@@ -87,21 +113,31 @@ void BrixelControl::EmptyClick(int tag) {
     checkedStyle_ = static_cast<BrixelPoolStyle>(tag);
     frontEnd_.CheckStyle(checkedStyle_);
     game_.SetStyle(checkedStyle_);
-    game_.PaintTo(window_.Canvas());
+    game_.PaintTo(frontEnd_.Canvas());
 }
 
 void BrixelControl::FormClose() {
-    worker_->Terminate();
+    if (driver_) {
+        driver_->Stop();
+    }
     // Cancelled, so that nothing is stored that OK did not store.
     frontEnd_.EndModalDialogs();
 }
 
-void BrixelControl::ShowModalPaused(const std::function<void()>& showModal) {
+void BrixelControl::BeginDialog() {
     const bool wasRunning = game_.State == gsRunning;
+    dialogPaused_.push_back(wasRunning);
     if (wasRunning) {
         Pause(gsPaused);
     }
-    showModal();
+}
+
+void BrixelControl::EndDialog() {
+    if (dialogPaused_.empty()) {
+        return;
+    }
+    const bool paused = dialogPaused_.back();
+    dialogPaused_.pop_back();
     // On the original platform the owner gets the focus back when a modal
     // form closes; a window manager may hand it to another program instead,
     // with the game going on unwatched.
@@ -109,17 +145,30 @@ void BrixelControl::ShowModalPaused(const std::function<void()>& showModal) {
         frontEnd_.FocusMainWindow();
     }
     frontEnd_.StartFocusCheck();
-    if (!wasRunning) {
+    if (!paused) {
         return;
     }
     // Another program took the focus while the dialog was open, and it was
-    // closed from there (a task bar's Close): the game waits as it does for
-    // any loss of activation, until a window of ours has the focus.
+    // closed from there (a task bar's Close), or a focus check meanwhile
+    // found none of our windows focused: the game waits as it does for any
+    // loss of activation, until a window of ours has the focus.
     if (active_) {
         Resume();
     } else {
         Pause(gsInactive);
     }
+}
+
+void BrixelControl::ShowModalPaused(const std::function<void()>& showModal) {
+    BeginDialog();
+    try {
+        showModal();
+    } catch (...) {
+        // The dialog is gone; the game stays paused.
+        dialogPaused_.pop_back();
+        throw;
+    }
+    EndDialog();
 }
 
 void BrixelControl::ApplicationEventsActivate() {
@@ -136,7 +185,13 @@ void BrixelControl::ApplicationEventsDeactivate() {
 
 void BrixelControl::ApplicationEventsIdle() {
     const BrixelGameState state = game_.State;
-    frontEnd_.EnableMore(state == gsIdle || state == gsGameOver);
+    for (const BrixelMenu& menu : MainMenu()) {
+        for (const BrixelMenuItem& item : menu.Items) {
+            if (item.OutsideGameOnly) {
+                frontEnd_.EnableItem(item.Command, ItemEnabled(item, state));
+            }
+        }
+    }
 }
 
 void BrixelControl::ApplicationEventsMessage(TMessage& message, bool& handled) {

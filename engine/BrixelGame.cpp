@@ -16,7 +16,7 @@ int SaturatingAdd(int a, int b) {
 
 } // namespace
 
-BrixelGame::BrixelGame(TCustomForm& form, int frameTop, TSettingsSource& settings)
+BrixelGame::BrixelGame(TCustomForm& form, int frameTop, TSettingsStore& settings)
     : Sleep(SleepMilliseconds), frameTop_(frameTop), form_(form), settings_(settings) {
     frame_ = std::make_unique<TBitmap>();
     // The frame holds as many device pixels as the window does.
@@ -200,6 +200,9 @@ void BrixelGame::NewGame() {
     lines_ = 0;
     pool_->Clear();
     PaintBoard();
+    // A lock or a tick that a host left waiting belongs to the old game.
+    flashWaiting_ = false;
+    tickStepsLeft_ = 0;
     figure_.reset();
     nextFigure_.reset();
     // The falling figure takes the earlier numbers of the generator.
@@ -292,7 +295,61 @@ void BrixelGame::Drop() {
 void BrixelGame::LockFigure() {
     State = gsLocking;
     pool_->Place(*figure_);
+    flashShade_ = 0;
+    flashing_ = false;
     FlashFullRows();
+}
+
+void BrixelGame::FlashFullRows() {
+    // Each picture stays for a pause: held here, or handed to the driver,
+    // which comes back through ContinueLock.
+    while (ShowFlashPicture()) {
+        if (!HoldThread) {
+            flashWaiting_ = true;
+            return;
+        }
+        // The thread sleeps next, so the shade must be on the screen now.
+        form_.Update();
+        Sleep(kFlashPause);
+    }
+    flashWaiting_ = false;
+    EndLock();
+}
+
+void BrixelGame::ContinueLock() {
+    if (!flashWaiting_) {
+        return;
+    }
+    FlashFullRows();
+    if (!flashWaiting_) {
+        RunTickSteps();
+    }
+}
+
+bool BrixelGame::ShowFlashPicture() {
+    if (flashShade_ >= kFlashShades) {
+        return false;
+    }
+    const int shade = flashShade_++;
+    for (int row = kRows - 1; row >= 0; --row) {
+        flashing_ = pool_->FlashRow(Canvas(), row, shade) || flashing_;
+    }
+    // Only the pass of the first shade can find no full row; once found, a
+    // flash runs all its pictures.
+    if (!flashing_) {
+        flashShade_ = kFlashShades;
+        return false;
+    }
+    // The first picture is the board with the new cells in their own
+    // colours; the grey shades follow.
+    if (shade == 0) {
+        PaintBoard();
+    }
+    Present();
+    return true;
+}
+
+void BrixelGame::EndLock() {
     const int removed = pool_->RemoveFullRows();
     lines_ = SaturatingAdd(lines_, removed);
     PaintBoard();
@@ -323,27 +380,6 @@ void BrixelGame::LockFigure() {
     Present();
 }
 
-void BrixelGame::FlashFullRows() {
-    bool flashing = false;
-    for (int shade = 0; shade < 5; ++shade) {
-        for (int row = kRows - 1; row >= 0; --row) {
-            flashing = pool_->FlashRow(Canvas(), row, shade) || flashing;
-        }
-        if (!flashing) {
-            return;
-        }
-        // The first picture is the board with the new cells in their own
-        // colours; the grey shades follow.
-        if (shade == 0) {
-            PaintBoard();
-        }
-        Present();
-        // The thread sleeps next, so the shade must be on the screen now.
-        form_.Update();
-        Sleep(kFlashPause);
-    }
-}
-
 int BrixelGame::ScoreFor(int rows) {
     switch (rows) {
     case 1:
@@ -360,13 +396,23 @@ int BrixelGame::ScoreFor(int rows) {
 }
 
 void BrixelGame::Tick() {
-    const long long steps = std::max(1LL, static_cast<long long>(Level) - 22);
+    tickStepsLeft_ = std::max(1LL, static_cast<long long>(Level) - 22);
+    RunTickSteps();
+}
+
+void BrixelGame::RunTickSteps() {
     // A fall step outside gsRunning does nothing, so the loop may stop as
     // soon as the game has ended; that keeps an absurd stored level from
-    // holding the window's thread for billions of empty steps.
-    for (long long i = 0; i < steps && State == gsRunning; ++i) {
+    // holding the window's thread for billions of empty steps. A lock whose
+    // flash waits stops it until the lock has ended.
+    while (tickStepsLeft_ > 0 && State == gsRunning) {
+        --tickStepsLeft_;
         FallPixel();
+        if (flashWaiting_) {
+            return;
+        }
     }
+    tickStepsLeft_ = 0;
 }
 
 int BrixelGame::LevelDelay() const {

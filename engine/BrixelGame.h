@@ -5,7 +5,7 @@
 #include "BrixelTypes.h"
 #include "Canvas.h"
 #include "CustomForm.h"
-#include "SettingsSource.h"
+#include "SettingsStore.h"
 #include "Types.h"
 
 #include <atomic>
@@ -20,9 +20,10 @@ class BrixelGame {
 public:
     static constexpr int kColumns = 10;
     static constexpr int kRows = 20;
-    static constexpr int kFlashPause = 50; // milliseconds per shade
+    static constexpr int kFlashPause = 50; // milliseconds per picture of the flash
+    static constexpr int kFlashShades = 5; // pictures of the flash
 
-    BrixelGame(TCustomForm& form, int frameTop, TSettingsSource& settings);
+    BrixelGame(TCustomForm& form, int frameTop, TSettingsStore& settings);
     ~BrixelGame();
     BrixelGame(const BrixelGame&) = delete;
     BrixelGame& operator=(const BrixelGame&) = delete;
@@ -85,9 +86,23 @@ public:
     void FlashFullRows();
     static int ScoreFor(int rows);
 
-    // Pace, used through the worker thread.
+    // The pace (BrixelPace.h says how its drivers run it).
+    // A tick: Level - 22 fall steps, at least one, counted before the first.
     void Tick();
+    // The milliseconds after a tick before the next one is due.
     int LevelDelay() const;
+
+    // Whether the flash's pauses hold the window's thread: the desktops',
+    // as the game was designed, where the thread sleeps through each one
+    // (Sleep). A host whose thread may not sleep sets it false: a lock with
+    // full rows then stops after each picture with FlashWaiting true, and
+    // its driver calls ContinueLock once the pause is over; a tick that the
+    // lock stopped goes on after it. Set before the first game.
+    bool HoldThread = true;
+    bool FlashWaiting() const { return flashWaiting_; }
+    // The next picture of a flash that waits, or, after the last one, the
+    // rest of the lock sequence and of the tick it stopped.
+    void ContinueLock();
 
     // Tests replace the pause between flash shades to count it instead.
     std::function<void(int)> Sleep;
@@ -106,6 +121,13 @@ private:
     TRect CounterRect(const TCanvas& canvas, int offset) const;
     void PaintCounter(TCanvas& canvas, int offset, int value);
     bool Stripes() const { return pool_->Style == stPool; }
+    // Shows the flash's next picture; false when the flash is over, or when
+    // there was no full row to flash.
+    bool ShowFlashPicture();
+    // The lock sequence after the flash.
+    void EndLock();
+    // The fall steps left of the tick under way.
+    void RunTickSteps();
     // Erase, change, paint and copy when the figure fits the changed place,
     // also one row lower while it lies between two rows.
     template <typename Fit, typename Change> void MoveFigure(Fit&& fits, Change&& change);
@@ -121,6 +143,10 @@ private:
     std::unique_ptr<TBitmap> frame_;
     TRandom random_;
     bool figureShown_ = false; // the falling figure is on the frame
+    int flashShade_ = 0;       // the next shade of the flash
+    bool flashing_ = false;    // a full row was found in its first pass
+    bool flashWaiting_ = false;
+    long long tickStepsLeft_ = 0;
     TCustomForm& form_;
-    TSettingsSource& settings_;
+    TSettingsStore& settings_;
 };

@@ -84,6 +84,10 @@ int FontPixelSize(int points, int quarters) {
     return int(std::clamp<long long>((design * quarters + 2) / 4, 1, 1 << 20));
 }
 
+long long DeviceSize(int size, int quarters) {
+    return (static_cast<long long>(size) * quarters + 3) >> 2;
+}
+
 TCanvas::TCanvas() = default;
 
 TCanvas::~TCanvas() = default;
@@ -102,10 +106,7 @@ void TCanvas::SetQuarters(int quarters) {
 void TCanvas::MakePixels() {
     // Rounded up, so that the pixels cover every device pixel of a window of
     // the design's size at this scale; the last part-pixel stays white.
-    const auto deviceSize = [this](int size) {
-        return (static_cast<long long>(size) * quarters_ + 3) >> 2;
-    };
-    long long width = deviceSize(width_), height = deviceSize(height_);
+    long long width = DeviceSize(width_, quarters_), height = DeviceSize(height_, quarters_);
     // Beyond 2 GiB there are no pixels, and drawing does nothing, as an
     // image of the original framework that cannot be made.
     constexpr long long kMaxBytes = 0x7FFFFFFF;

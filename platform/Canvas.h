@@ -26,6 +26,10 @@ struct TPen {
     TPenStyle Style = psSolid; // always one pixel wide
 };
 
+// The device pixels that a length of the design covers at a scale, rounded
+// up: the size of a canvas's pixels, and of a window that shows them.
+long long DeviceSize(int size, int quarters);
+
 // Drawing on 32-bit pixels that the canvas owns. Coordinates are the
 // design's pixels; the pixels are device pixels, Quarters() / 4 per design
 // pixel. Each edge of a rectangle maps to device pixels on its own (rounded

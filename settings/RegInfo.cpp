@@ -11,8 +11,6 @@ namespace {
 constexpr char BrixelKey[] = "Software\\Pellamor\\Brixel";
 constexpr char BeginLineValue[] = "BeginLine";
 constexpr char LinesValue[] = "Lines";
-constexpr int DefaultBeginLevel = 0;
-constexpr int DefaultLinesPerLevel = 10;
 
 // A key that may hold the settings: its root, its path and the registry
 // view it is opened in (on Windows, KEY_WOW64_32KEY for the view of 32-bit
@@ -99,11 +97,11 @@ void RegInfo::WriteSetting(const std::string& name, int value) {
 }
 
 int RegInfo::ReadBeginLevel() {
-    return ReadSetting(BeginLineValue, DefaultBeginLevel);
+    return ReadSetting(BeginLineValue, kDefaultBeginLevel);
 }
 
 int RegInfo::ReadLinesPerLevel() {
-    return ReadSetting(LinesValue, DefaultLinesPerLevel);
+    return ReadSetting(LinesValue, kDefaultLinesPerLevel);
 }
 
 void RegInfo::WriteBeginLevel(int value) {

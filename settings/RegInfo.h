@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsStore.h"
+
 #include <string>
 
 // The game's two settings in the registry. Holds nothing: every call opens
@@ -13,7 +15,10 @@
 // (Windows' virtual store, then HKEY_LOCAL_MACHINE), value by value;
 // elsewhere, in the hive file that SettingsFile.h names, under
 // HKEY_LOCAL_MACHINE.
-class RegInfo {
+//
+// The game's settings store on the desktops: what it reads through the
+// store interface is what the Options dialog stored through it last.
+class RegInfo final : public TSettingsStore {
 public:
     // Asks only for the right to read. The default when no place holds the
     // value, or the first that does holds another type or size; never creates
@@ -24,8 +29,8 @@ public:
     // all access, or the value cannot be stored.
     void WriteSetting(const std::string& name, int value);
 
-    int ReadBeginLevel();
-    int ReadLinesPerLevel();
-    void WriteBeginLevel(int value);
-    void WriteLinesPerLevel(int value);
+    int ReadBeginLevel() override;
+    int ReadLinesPerLevel() override;
+    void WriteBeginLevel(int value) override;
+    void WriteLinesPerLevel(int value) override;
 };

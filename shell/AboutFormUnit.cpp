@@ -1,6 +1,6 @@
 #include "AboutFormUnit.h"
 
-#include "BrixelVersion.h"
+#include "BrixelTexts.h"
 #include "FormLayout.h"
 #include "ui_AboutForm.h"
 
@@ -34,10 +34,12 @@ TAboutForm::TAboutForm(QWidget* owner)
     WebLabel = ui_->WebLabel;
     BitBtn1 = ui_->BitBtn1;
 
+    setWindowTitle(QString::fromUtf8(BrixelText::AboutCaption));
+    AboutLabel->setText(QString::fromUtf8(BrixelText::AboutTitle));
+    AuthorLabel->setText(QString::fromUtf8(BrixelText::Author));
+    WebLabel->setText(QString::fromUtf8(BrixelText::WebAddress));
+    BitBtn1->setText(QString::fromUtf8(BrixelText::OK));
     SetDialogBorder(this);
-    // The version is kept in one place, the build's; the layout's text only
-    // shows how it reads.
-    AboutLabel->setText(QStringLiteral("Brixel Game  " BRIXEL_VERSION_SHORT));
     // Its own font; the layout file cannot give a height in pixels.
     AboutLabel->setFont(
         FormFont({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")}, 19));
@@ -76,8 +78,9 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TAboutForm::WebLabelClick(QLabel* label) {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + label->text()));
+void TAboutForm::WebLabelClick(QLabel*) {
+    // The fixed address the label shows, never text read back from it.
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(BrixelText::WebLink)));
 }
 
 void TAboutForm::WebLabelMouseEnter(QLabel* label) {

@@ -22,8 +22,9 @@ public:
     explicit TAboutForm(QWidget* owner = nullptr);
     ~TAboutForm() override;
 
-    // Opens "http://" followed by the label's text in the default browser.
-    // Whether that works is not looked at; the box stays open.
+    // Opens "http://" followed by the address the label shows in the
+    // default browser. Whether that works is not looked at; the box stays
+    // open.
     void WebLabelClick(QLabel* label);
     // The hand cursor and an underline say that the address can be clicked.
     void WebLabelMouseEnter(QLabel* label);

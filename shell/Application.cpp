@@ -1,8 +1,8 @@
 #include "Application.h"
 
 #include "BrixelIcon.h"
+#include "BrixelTexts.h"
 #include "DirectTarget.h"
-#include "Exceptions.h"
 #include "FormLayout.h"
 #include "QtPlatform.h"
 
@@ -35,12 +35,8 @@ TApplication* Application() {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Exception& e) {
-        ShowException(QString::fromStdString(e.Message()));
-    } catch (const std::exception& e) {
-        ShowException(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ShowException(QString());
+        ShowException(QString::fromStdString(MessageOf(std::current_exception())));
     }
     return true;
 }

@@ -1,21 +1,13 @@
 #include "ApplicationEvents.h"
 
 #include "BrixelControl.h"
+#include "BrixelTexts.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWindow>
-
-namespace {
-
-// Long enough for the window manager to hand the focus on after a window
-// closed (Qt's own X11 focus-out check waits 400 ms), short enough that a game
-// left running unwatched stops at once to the eye.
-constexpr int kFocusCheckDelay = 500;
-
-} // namespace
 
 TApplicationEvents::TApplicationEvents(BrixelControl& control, QObject* parent)
     : QObject(parent), control_(control), focusCheck_(new QTimer(this)) {

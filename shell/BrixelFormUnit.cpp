@@ -7,6 +7,7 @@
 #include "HTMLUnit.h"
 #include "MenuBarKeys.h"
 #include "OptionsFormUnit.h"
+#include "QtPlatform.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -16,11 +17,13 @@
 #include <QMenuBar>
 #include <QScreen>
 
-TBrixelForm::TBrixelForm(TSettingsSource& settings, bool startWorker,
+#include <vector>
+
+TBrixelForm::TBrixelForm(TSettingsStore& settings, bool startWorker,
                          std::function<void(int)> workerSleep)
-    : View_(new TBrixelView(this)),
-      Control_(*this, settings, *this, startWorker, std::move(workerSleep)) {
-    setWindowTitle(QStringLiteral("Brixel"));
+    : View_(new TBrixelView(this)), Settings_(settings), Control_(*this),
+      Worker_(Control_, startWorker, std::move(workerSleep)) {
+    setWindowTitle(QString::fromUtf8(BrixelText::MainCaption));
     // Single, fixed border: no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -51,35 +54,41 @@ TBrixelForm::~TBrixelForm() {
 }
 
 void TBrixelForm::CreateMenu() {
-    QMenuBar* bar = menuBar();
-    File = bar->addMenu(QStringLiteral("File"));
-    NewGame = File->addAction(QStringLiteral("New Game"), this, [this] { NewGameClick(); });
-    File->addSeparator();
-    Exit = File->addAction(QStringLiteral("Exit"), this, [this] { ExitClick(); });
-
-    Options = bar->addMenu(QStringLiteral("Options"));
-    auto* styles = new QActionGroup(this);
-    styles->setExclusive(true);
-    int tag = 0;
-    for (QAction** item : {&Empty, &Grid, &Pool}) {
-        static const char* const captions[] = {"Empty", "Lines", "Pool"};
-        *item = Options->addAction(QString::fromLatin1(captions[tag]));
-        (*item)->setCheckable(true);
-        (*item)->setData(tag++);
-        styles->addAction(*item);
-        QAction* action = *item;
-        connect(action, &QAction::triggered, this,
-                [this, action] { Control_.EmptyClick(action->data().toInt()); });
+    auto* looks = new QActionGroup(this);
+    looks->setExclusive(true);
+    std::vector<QMenu*> menus;
+    for (const BrixelMenu& menu : MainMenu()) {
+        QMenu* popup = menuBar()->addMenu(QString::fromUtf8(menu.Caption));
+        menus.push_back(popup);
+        for (const BrixelMenuItem& item : menu.Items) {
+            if (item.Command == cmNone) {
+                popup->addSeparator();
+                continue;
+            }
+            QAction* action = popup->addAction(QString::fromUtf8(item.Caption));
+            const BrixelCommand command = item.Command;
+            items_[command] = action;
+            connect(action, &QAction::triggered, this,
+                    [this, command] { Control_.MenuClick(command); });
+            if (item.Radio) {
+                action->setCheckable(true);
+                action->setData(LookTag(command));
+                looks->addAction(action);
+            }
+        }
     }
-    Empty->setChecked(true);
-    Options->addSeparator();
-    More = Options->addAction(QStringLiteral("More..."), this, [this] { MoreClick(); });
-
-    About = bar->addMenu(QStringLiteral("About"));
-    Help = About->addAction(QStringLiteral("Help"), this, [this] { HelpClick(); });
-    About->addSeparator();
-    AboutBrixel =
-        About->addAction(QStringLiteral("About Brixel"), this, [this] { AboutBrixelClick(); });
+    File = menus.at(0);
+    Options = menus.at(1);
+    About = menus.at(2);
+    NewGame = items_[cmNewGame];
+    Exit = items_[cmExit];
+    Empty = items_[cmEmpty];
+    Grid = items_[cmGrid];
+    Pool = items_[cmPool];
+    More = items_[cmMore];
+    Help = items_[cmHelp];
+    AboutBrixel = items_[cmAboutBrixel];
+    CheckStyle(Control_.CheckedStyle());
 }
 
 void TBrixelForm::CentreOnScreen() {
@@ -117,24 +126,34 @@ void TBrixelForm::SetClientHeight(int height) {
     View_->SetClientSize(View_->width(), height);
 }
 
-void TBrixelForm::ExitClick() {
-    close();
-}
-
 void TBrixelForm::MoreClick() {
-    ShowModalPaused(std::make_unique<TOptionsForm>());
+    ShowModalPaused(std::make_unique<TOptionsForm>(Settings_));
 }
 
 void TBrixelForm::HelpClick() {
     // Navigation starts before the window shows, so the page loads meanwhile.
     auto help = std::make_unique<THTMLForm>();
     help->OpenPage(HelpFilePath());
-    help->setWindowTitle(QStringLiteral("Help"));
+    help->setWindowTitle(QString::fromUtf8(BrixelText::HelpCaption));
     ShowModalPaused(std::move(help));
 }
 
 void TBrixelForm::AboutBrixelClick() {
     ShowModalPaused(std::make_unique<TAboutForm>());
+}
+
+void TBrixelForm::ShowDialog(Dialog dialog) {
+    switch (dialog) {
+    case Dialog::Options:
+        MoreClick();
+        break;
+    case Dialog::Help:
+        HelpClick();
+        break;
+    case Dialog::About:
+        AboutBrixelClick();
+        break;
+    }
 }
 
 void TBrixelForm::ShowModalPaused(std::unique_ptr<QDialog> dialog) {
@@ -145,17 +164,20 @@ void TBrixelForm::ShowModalPaused(std::unique_ptr<QDialog> dialog) {
     });
 }
 
-void TBrixelForm::EnableMore(bool enabled) {
-    if (More->isEnabled() != enabled) {
-        More->setEnabled(enabled);
+TFontEngine& TBrixelForm::Text() {
+    return QtFontEngine();
+}
+
+void TBrixelForm::EnableItem(BrixelCommand item, bool enabled) {
+    QAction* action = items_.at(item);
+    if (action && action->isEnabled() != enabled) {
+        action->setEnabled(enabled);
     }
 }
 
 void TBrixelForm::CheckStyle(BrixelPoolStyle style) {
-    for (QAction* item : {Empty, Grid, Pool}) {
-        if (item->data().toInt() == style) {
-            item->setChecked(true);
-        }
+    if (QAction* action = items_.at(LookCommand(style))) {
+        action->setChecked(true);
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include "ApplicationEvents.h"
 #include "BrixelControl.h"
+#include "BrixelThread.h"
 #include "BrixelView.h"
-#include "CustomForm.h"
-#include "SettingsSource.h"
 
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
 
 class QAction;
@@ -17,19 +17,19 @@ class QMenu;
 // The main window over Qt Widgets: its menu, its client area and its
 // dialogs. What it does with them is the control's to decide; this window
 // maps Qt's events onto it and shows what it decides.
-class TBrixelForm : public QMainWindow, public TCustomForm, private BrixelFrontEnd {
+class TBrixelForm : public QMainWindow, private BrixelFrontEnd {
     Q_OBJECT
 
 public:
     // Tests pass startWorker false to drive the fall themselves, or replace
     // the worker's sleep after a tick (workerSleep) to watch it.
-    explicit TBrixelForm(TSettingsSource& settings, bool startWorker = true,
+    explicit TBrixelForm(TSettingsStore& settings, bool startWorker = true,
                          std::function<void(int)> workerSleep = nullptr);
     ~TBrixelForm() override;
 
     BrixelControl& Control() { return Control_; }
     BrixelGame& Game() { return Control_.Game(); }
-    const std::shared_ptr<TThreadHandle>& Worker() const { return Control_.Worker(); }
+    const std::shared_ptr<TThreadHandle>& Worker() const { return Worker_.Handle(); }
     TBrixelView& View() { return *View_; }
     TApplicationEvents& Events() { return *ApplicationEvents; }
 
@@ -41,10 +41,9 @@ public:
     void SetClientWidth(int width) override;
     void SetClientHeight(int height) override;
 
-    // The menu's handlers that open Qt's own dialogs; the others go straight
-    // to the control.
+    // The menu's handlers that open Qt's own dialogs, as the control asks
+    // (ShowDialog); the others go straight to the control.
     void NewGameClick() { Control_.NewGameClick(); }
-    void ExitClick();
     void MoreClick();
     void HelpClick();
     void AboutBrixelClick();
@@ -71,18 +70,25 @@ protected:
 
 private:
     // What the control asks of the window.
-    void EnableMore(bool enabled) override;
+    TFontEngine& Text() override;
+    TSettingsStore& Settings() override { return Settings_; }
+    void EnableItem(BrixelCommand item, bool enabled) override;
     void CheckStyle(BrixelPoolStyle style) override;
+    void ShowDialog(Dialog dialog) override;
+    void EndModalDialogs() override;
+    void Close() override { close(); }
     void FocusMainWindow() override;
     void StartFocusCheck() override;
-    void EndModalDialogs() override;
 
     void CreateMenu();
     // Centres the window with its frame on the primary screen.
     void CentreOnScreen();
 
     TBrixelView* View_; // before Control_: the game sizes it while being made
+    TSettingsStore& Settings_;
     BrixelControl Control_;
+    BrixelWorker Worker_; // after Control_: it ends before the game goes
+    std::array<QAction*, cmAboutBrixel + 1> items_{}; // by command
     TApplicationEvents* ApplicationEvents;
     QPoint placedAt_;
     bool frameCentred_ = false;

@@ -1,5 +1,7 @@
 #include "CppWebBrowser.h"
 
+#include "BrixelTexts.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -58,11 +60,12 @@ void TCppWebBrowser::Navigate(const QString& address) {
 }
 
 QString TCppWebBrowser::ErrorPage(const QString& path) {
-    return QStringLiteral("<html><head><title>Page not found</title></head><body>"
-                          "<h1>Page not found</h1>"
-                          "<p>The page <b>%1</b> cannot be opened.</p>"
+    const QString failure = QString::fromUtf8(BrixelText::HelpFailure).toHtmlEscaped();
+    return QStringLiteral("<html><head><title>%1</title></head><body>"
+                          "<h1>%1</h1>"
+                          "<p><b>%2</b></p>"
                           "</body></html>")
-        .arg(QDir::toNativeSeparators(path).toHtmlEscaped());
+        .arg(failure, QDir::toNativeSeparators(path).toHtmlEscaped());
 }
 
 QVariant TCppWebBrowser::loadResource(int type, const QUrl& name) {

@@ -1,5 +1,6 @@
 #include "HTMLUnit.h"
 
+#include "BrixelTexts.h"
 #include "CppWebBrowser.h"
 #include "FormLayout.h"
 #include "ui_HTMLForm.h"
@@ -15,7 +16,7 @@ namespace {
 // window manager's and unknown until the window is shown: the main window's
 // is taken for it, or without one a usual frame, with 8-pixel borders and a
 // 31-pixel title bar.
-constexpr QSize WindowSize(600, 480);
+constexpr QSize WindowSize(BrixelText::HelpWidth, BrixelText::HelpHeight);
 constexpr QMargins UsualFrame(8, 31, 8, 8);
 
 QMargins ExpectedFrame() {
@@ -51,6 +52,6 @@ void THTMLForm::OpenPage(const QString& path) {
 }
 
 QString HelpFilePath() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() +
-           QStringLiteral("/help.htm");
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() + QLatin1Char('/') +
+           QString::fromUtf8(BrixelText::HelpPage);
 }

@@ -1,7 +1,7 @@
 #include "OptionsFormUnit.h"
 
+#include "BrixelTexts.h"
 #include "FormLayout.h"
-#include "RegInfo.h"
 #include "UpDown.h"
 #include "ui_OptionsForm.h"
 
@@ -44,8 +44,8 @@ private:
 
 } // namespace
 
-TOptionsForm::TOptionsForm(QWidget* owner)
-    : TMainFormCentredDialog(owner), ui_(std::make_unique<Ui::OptionsForm>()) {
+TOptionsForm::TOptionsForm(TSettingsStore& settings, QWidget* owner)
+    : TMainFormCentredDialog(owner), ui_(std::make_unique<Ui::OptionsForm>()), model_(settings) {
     ui_->setupUi(this);
     BeginLevelLabel = ui_->BeginLevelLabel;
     LinesLabel = ui_->LinesLabel;
@@ -56,9 +56,19 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     OKBitBtn = ui_->OKBitBtn;
     CancelBitBtn = ui_->CancelBitBtn;
 
+    setWindowTitle(QString::fromUtf8(BrixelText::OptionsCaption));
+    BeginLevelLabel->setText(QString::fromUtf8(BrixelText::BeginLevelLabel));
+    LinesLabel->setText(QString::fromUtf8(BrixelText::LinesLabel));
+    OKBitBtn->setText(QString::fromUtf8(BrixelText::OK));
+    CancelBitBtn->setText(QString::fromUtf8(BrixelText::Cancel));
     SetDialogBorder(this);
     BeginLevelUpDown->SetAssociate(BeginLevelStaticText);
     LinesUpDown->SetAssociate(LenesStaticText);
+    for (const auto& [upDown, range] : {std::pair{BeginLevelUpDown, BrixelOptions::kBeginLevel},
+                                        std::pair{LinesUpDown, BrixelOptions::kLinesPerLevel}}) {
+        upDown->SetMin(range.Min);
+        upDown->SetMax(range.Max);
+    }
     OKBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     CancelBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     FitFormToTexts(this);
@@ -72,17 +82,14 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     });
     connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The platform's spinner takes a 16-bit position and then keeps it within
-    // its range: a stored 65541 shows as 5, not as the upper bound.
-    RegInfo settings;
-    BeginLevelUpDown->SetPosition(static_cast<std::int16_t>(settings.ReadBeginLevel()));
-    LinesUpDown->SetPosition(static_cast<std::int16_t>(settings.ReadLinesPerLevel()));
+    BeginLevelUpDown->SetPosition(static_cast<std::int16_t>(model_.BeginLevel()));
+    LinesUpDown->SetPosition(static_cast<std::int16_t>(model_.LinesPerLevel()));
 }
 
 TOptionsForm::~TOptionsForm() = default;
 
 void TOptionsForm::OKBitBtnClick() {
-    RegInfo settings;
-    settings.WriteBeginLevel(BeginLevelUpDown->Position());
-    settings.WriteLinesPerLevel(LinesUpDown->Position());
+    model_.SetBeginLevel(BeginLevelUpDown->Position());
+    model_.SetLinesPerLevel(LinesUpDown->Position());
+    model_.OK();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrixelOptions.h"
 #include "FormLayout.h"
 
 #include <memory>
@@ -13,13 +14,14 @@ class OptionsForm;
 }
 
 // The Options dialog: the level a new game starts at and the removed rows per
-// level step, read from the settings when it opens and stored on OK. It keeps
-// nothing beyond its controls. Created anew for each showing, without owner.
+// level step, read from the settings when it opens and stored on OK, as the
+// Options model rules. It keeps nothing beyond its controls. Created anew for
+// each showing, without owner.
 class TOptionsForm : public TMainFormCentredDialog {
     Q_OBJECT
 
 public:
-    explicit TOptionsForm(QWidget* owner = nullptr);
+    explicit TOptionsForm(TSettingsStore& settings, QWidget* owner = nullptr);
     ~TOptionsForm() override;
 
     // Stores both shown values, changed or not; the OK button has already
@@ -37,4 +39,5 @@ public:
 
 private:
     std::unique_ptr<Ui::OptionsForm> ui_;
+    BrixelOptions model_;
 };

@@ -1,9 +1,9 @@
 #include "Application.h"
 #include "BrixelFormUnit.h"
+#include "BrixelTexts.h"
 #include "BrixelVersion.h"
 #include "CommandLine.h"
-#include "Exceptions.h"
-#include "StoredSettings.h"
+#include "RegInfo.h"
 
 #include <cstdio>
 
@@ -14,20 +14,16 @@ int main(int argc, char** argv) {
         return answer->exitCode;
     }
     TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Qen Brixel"));
+    app.SetTitle(QString::fromUtf8(BrixelText::ApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(BRIXEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pellamor.Brixel"));
     try {
-        TStoredSettings settings;
+        RegInfo settings;
         TBrixelForm form(settings);
         form.show();
         app.exec();
-    } catch (const Exception& e) {
-        app.ShowExceptionNow(QString::fromStdString(e.Message()));
-    } catch (const std::exception& e) {
-        app.ShowExceptionNow(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        app.ShowExceptionNow(QString());
+        app.ShowExceptionNow(QString::fromStdString(MessageOf(std::current_exception())));
     }
     return 0;
 }

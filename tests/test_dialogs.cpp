@@ -24,6 +24,9 @@
 
 namespace {
 
+// The desktop's store over the test's settings file; it holds nothing.
+RegInfo g_store;
+
 QByteArray Hive(const QByteArray& values) {
     return "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Pellamor\\Brixel]\r\n" + values;
 }
@@ -183,7 +186,7 @@ private slots:
 // ---- Options ----
 
 void TestDialogs::optionsLayout() {
-    TOptionsForm form;
+    TOptionsForm form(g_store);
     QCOMPARE(form.windowTitle(), QStringLiteral("Options"));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -228,7 +231,7 @@ void TestDialogs::optionsShowsStoredValues() {
     QFETCH(int, lines);
     if (!hive.isNull())
         writeHive(hive);
-    TOptionsForm form;
+    TOptionsForm form(g_store);
     QCOMPARE(form.BeginLevelUpDown->Position(), begin);
     QCOMPARE(form.LinesUpDown->Position(), lines);
     QCOMPARE(form.BeginLevelStaticText->text(), QString::number(begin));
@@ -264,7 +267,7 @@ void TestDialogs::optionsOkStoresShownValues() {
     QFETCH(int, lines);
     if (!hive.isNull())
         writeHive(hive);
-    TOptionsForm form;
+    TOptionsForm form(g_store);
     showActive(&form);
     for (auto [spinner, steps] :
          {std::pair{form.BeginLevelUpDown, beginSteps}, std::pair{form.LinesUpDown, linesSteps}}) {
@@ -306,7 +309,7 @@ void TestDialogs::optionsCloseWithoutOkStoresNothing() {
         writeHive(hive);
     int begin = 0, lines = 0;
     {
-        TOptionsForm form;
+        TOptionsForm form(g_store);
         begin = form.BeginLevelUpDown->Position();
         lines = form.LinesUpDown->Position();
         showActive(&form);
@@ -327,7 +330,7 @@ void TestDialogs::optionsCloseWithoutOkStoresNothing() {
     }
     QCOMPARE(QFile::exists(hivePath), !hive.isNull());
     QCOMPARE(readHive(), hive);
-    TOptionsForm again;
+    TOptionsForm again(g_store);
     QCOMPARE(again.BeginLevelUpDown->Position(), begin);
     QCOMPARE(again.LinesUpDown->Position(), lines);
 }
@@ -357,7 +360,7 @@ void TestDialogs::optionsSpinnerSteps() {
     QFETCH(int, steps);
     QFETCH(int, expected);
     writeHive(spinner == "begin" ? Settings(start, 10) : Settings(0, start));
-    TOptionsForm form;
+    TOptionsForm form(g_store);
     showActive(&form);
     TUpDown* upDown = spinner == "begin" ? form.BeginLevelUpDown : form.LinesUpDown;
     QCOMPARE(upDown->Position(), start);
@@ -380,7 +383,7 @@ void TestDialogs::optionsSpinnerSteps() {
 }
 
 void TestDialogs::optionsTabOrder() {
-    TOptionsForm form;
+    TOptionsForm form(g_store);
     showActive(&form);
     const QList<QWidget*> order = {form.BeginLevelUpDown, form.LinesUpDown, form.OKBitBtn,
                                    form.CancelBitBtn, form.BeginLevelUpDown};
@@ -419,7 +422,7 @@ void TestDialogs::optionsWriteFailure() {
     }
     QStringList messages;
     Application()->ExceptionShown = [&](const QString& m) { messages << m; };
-    TOptionsForm form;
+    TOptionsForm form(g_store);
     showActive(&form);
     // A writer that never lets go: works also for root, whom file
     // permissions would not stop.
@@ -482,7 +485,7 @@ void TestDialogs::dialogsCentreOnMainWindow() {
     showActive(&main);
     std::unique_ptr<QDialog> form;
     if (dialog == "Options") {
-        form = std::make_unique<TOptionsForm>();
+        form = std::make_unique<TOptionsForm>(g_store);
     } else {
         form = std::make_unique<TAboutForm>();
     }
@@ -608,11 +611,13 @@ void TestDialogs::helpShowsPage_data() {
                       "content=\"text/html; charset=utf-8\"><title>Brixel Help</title></head>"
                       "<body><p>Alt drops the figure \xe2\x80\x94 at once.</p></body></html>")
         << "Brixel Help";
-    QTest::newRow("missing page") << "help.htm" << QByteArray() << "Page not found";
-    QTest::newRow("a folder") << "help.htm" << QByteArray("/") << "Page not found";
+    QTest::newRow("missing page") << "help.htm" << QByteArray()
+                                  << "The help page cannot be opened.";
+    QTest::newRow("a folder") << "help.htm" << QByteArray("/") << "The help page cannot be opened.";
     QTest::newRow("missing, markup in the name")
-        << "<b>&amp;.htm" << QByteArray() << "Page not found";
-    QTest::newRow("missing, not an HTML name") << "notes.md" << QByteArray() << "Page not found";
+        << "<b>&amp;.htm" << QByteArray() << "The help page cannot be opened.";
+    QTest::newRow("missing, not an HTML name")
+        << "notes.md" << QByteArray() << "The help page cannot be opened.";
 }
 
 void TestDialogs::helpShowsPage() {
@@ -661,7 +666,7 @@ void TestDialogs::helpLinks_data() {
                                 << "Second";
     QTest::newRow("missing local page") << "third.htm"
                                         << ""
-                                        << "Page not found";
+                                        << "The help page cannot be opened.";
 }
 
 void TestDialogs::helpLinks() {

@@ -28,7 +28,7 @@ namespace {
 
 // The focus check's delay in these tests: the offscreen platform hands the
 // focus on at once, with no window manager to wait for.
-constexpr int kFocusCheckDelay = 20;
+constexpr int kShortFocusCheckDelay = 20;
 
 // Runs `inside` once the next modal dialog is up, then closes it.
 void WhileModal(std::function<void(QWidget*)> inside) {
@@ -74,7 +74,7 @@ class TestForm : public QObject {
     Q_OBJECT
 
 private:
-    FakeSettings settings;
+    MemorySettings settings;
     std::unique_ptr<TBrixelForm> form;
 
     BrixelGame& game() { return form->Game(); }
@@ -118,7 +118,7 @@ private:
 private slots:
     void init() {
         form = std::make_unique<TBrixelForm>(settings, false);
-        form->Events().SetFocusCheckDelay(kFocusCheckDelay);
+        form->Events().SetFocusCheckDelay(kShortFocusCheckDelay);
         game().Random().SetSeed(7);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

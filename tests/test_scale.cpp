@@ -52,7 +52,7 @@ class TestScale : public QObject {
     Q_OBJECT
 
 private:
-    FakeSettings settings;
+    MemorySettings settings;
     std::unique_ptr<TBrixelForm> form;
     int quarters = 4;
 

@@ -67,7 +67,7 @@ void TestThread::workerTicksArriveThroughTheEventLoop() {
     QVERIFY(!delays.empty());
     for (int ms : delays)
         QCOMPARE(ms, 50);
-    QCOMPARE(fx.form.Recorder().offGuiThread.load(), 0);
+    QCOMPARE(fx.form.canvas.offGuiThread.load(), 0);
 }
 
 void TestThread::recycledEventsShareTheirSlots() {

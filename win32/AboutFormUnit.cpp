@@ -1,6 +1,6 @@
 #include "AboutFormUnit.h"
 
-#include "BrixelVersion.h"
+#include "BrixelTexts.h"
 #include "ResourceIds.h"
 
 #include <commctrl.h>
@@ -43,8 +43,11 @@ TAboutForm::~TAboutForm() {
 }
 
 void TAboutForm::InitDialog() {
-    // The version is kept in one place, the build's.
-    SetDlgItemTextW(Handle(), IDC_ABOUTLABEL, L"Brixel Game  " BRIXEL_VERSION_SHORT);
+    SetWindowTextW(Handle(), Widen(BrixelText::AboutCaption).c_str());
+    SetDlgItemTextW(Handle(), IDC_ABOUTLABEL, Widen(BrixelText::AboutTitle).c_str());
+    SetDlgItemTextW(Handle(), IDC_AUTHORLABEL, Widen(BrixelText::Author).c_str());
+    SetDlgItemTextW(Handle(), IDC_WEBLABEL, Widen(BrixelText::WebAddress).c_str());
+    SetDlgItemTextW(Handle(), IDOK, Widen(BrixelText::OK).c_str());
     // Its own font, 19 pixels high at 96 dpi, in the ANSI character set.
     LOGFONTW title{};
     title.lfHeight = -MulDiv(19, int(Dpi()), 96);
@@ -72,9 +75,9 @@ void TAboutForm::Command(int id, int notification, HWND control) {
 }
 
 void TAboutForm::WebLabelClick(HWND) {
-    // The label's caption, as the resource gives it, and not read back from
-    // the label: any program on the desktop may set a window's text.
-    ShellExecuteA(Handle(), "open", "http://" BRIXEL_WEB_ADDRESS, "", "", SW_SHOW);
+    // The address the label shows, and not read back from the label: any
+    // program on the desktop may set a window's text.
+    ShellExecuteA(Handle(), "open", BrixelText::WebLink, "", "", SW_SHOW);
 }
 
 void TAboutForm::WebLabelMouseEnter(HWND label) {

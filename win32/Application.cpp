@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "BrixelControl.h"
-#include "Exceptions.h"
+#include "BrixelTexts.h"
 
 #include <algorithm>
 
@@ -163,21 +163,8 @@ HWND TApplication::ActiveOwner() const {
     return mainWindow_;
 }
 
-std::wstring TApplication::MessageOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return Widen(e.Message());
-    } catch (const std::exception& e) {
-        return Widen(e.what());
-    } catch (...) {
-        // Any other thrown object counts as an error with an empty message.
-        return {};
-    }
-}
-
 void TApplication::HandleException(std::exception_ptr error) {
-    pendingExceptions_.push_back(MessageOf(error));
+    pendingExceptions_.push_back(Widen(MessageOf(error)));
     // Not from inside the failing handler: the box runs a loop of its own.
     if (!mainWindow_ || !PostMessageW(mainWindow_, kShowExceptionMessage, 0, 0)) {
         ShowPendingExceptions();

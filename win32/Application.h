@@ -92,7 +92,6 @@ public:
     void ShowPendingExceptions();
     // Shows the box now: for errors outside the message loop.
     void ShowExceptionNow(const std::wstring& message);
-    static std::wstring MessageOf(std::exception_ptr error);
 
     // The message the main window receives to show pending exceptions.
     static constexpr UINT kShowExceptionMessage = WM_APP + 20;

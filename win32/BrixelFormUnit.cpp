@@ -6,7 +6,9 @@
 #include "Exceptions.h"
 #include "HTMLUnit.h"
 #include "OptionsFormUnit.h"
-#include "ResourceIds.h"
+#include "Win32Platform.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -15,16 +17,31 @@ constexpr wchar_t kClassName[] = L"TBrixelForm";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kExStyle = 0;
 
-// Long enough for the window manager to hand the focus on after a window
-// closed, short enough that a game left running unwatched stops at once to
-// the eye.
 constexpr UINT_PTR kFocusCheckTimer = 1;
-constexpr UINT kFocusCheckDelay = 500;
 
-// The device pixels of a length of the design at a scale, rounded up as the
-// canvas's pixels are.
-int DevicePixels(int design, int quarters) {
-    return int((static_cast<long long>(design) * quarters + 3) / 4);
+// The menu's items carry their command in their identifier, above the
+// system's own and the dialogs' buttons (IDOK...).
+constexpr UINT kMenuIdBase = 100;
+
+UINT MenuId(BrixelCommand command) {
+    return kMenuIdBase + command;
+}
+
+// The menu bar built from the core's description of it.
+HMENU CreateMainMenu() {
+    HMENU bar = CreateMenu();
+    for (const BrixelMenu& menu : MainMenu()) {
+        HMENU popup = CreatePopupMenu();
+        for (const BrixelMenuItem& item : menu.Items) {
+            if (item.Command == cmNone) {
+                AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+            } else {
+                AppendMenuW(popup, MF_STRING, MenuId(item.Command), Widen(item.Caption).c_str());
+            }
+        }
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Widen(menu.Caption).c_str());
+    }
+    return bar;
 }
 
 BOOL AdjustForDpi(RECT& rect, UINT dpi) {
@@ -67,11 +84,12 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
 } // namespace
 
 std::wstring HelpFilePath() {
+    const std::wstring page = Widen(BrixelText::HelpPage);
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
         if (length == 0) {
-            return L"help.htm";
+            return page;
         }
         if (length < path.size()) {
             path.resize(length);
@@ -81,15 +99,17 @@ std::wstring HelpFilePath() {
     }
     const std::size_t slash = path.find_last_of(L"\\/");
     path.resize(slash == std::wstring::npos ? 0 : slash);
-    return path + L"\\help.htm";
+    return path + L"\\" + page;
 }
 
-TBrixelForm::TBrixelForm(TSettingsSource& settings) {
+TBrixelForm::TBrixelForm(TSettingsStore& settings) : settings_(settings) {
     TApplication& app = TApplication::Instance();
     RegisterFormClass(app.Handle(), WindowProc);
-    menu_ = LoadMenuW(app.Handle(), MAKEINTRESOURCEW(IDM_MAINMENU));
-    handle_ = CreateWindowExW(kExStyle, kClassName, L"Brixel", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu_, app.Handle(), this);
+    menu_ = CreateMainMenu();
+    std::fill(std::begin(itemEnabled_), std::end(itemEnabled_), true);
+    handle_ = CreateWindowExW(kExStyle, kClassName, Widen(BrixelText::MainCaption).c_str(), kStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              menu_, app.Handle(), this);
     if (!handle_) {
         DestroyMenu(menu_);
         throw Exception("The main window cannot be created");
@@ -101,8 +121,8 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings) {
     canvas_.SetQuarters(QuartersFor(dpi_ / 96.0));
     CheckStyle(stEmpty);
     // Makes the game, which sizes this window, and starts the worker.
-    control_ =
-        std::make_unique<BrixelControl>(*this, settings, static_cast<BrixelFrontEnd&>(*this));
+    control_ = std::make_unique<BrixelControl>(static_cast<BrixelFrontEnd&>(*this));
+    worker_ = std::make_unique<BrixelWorker>(*control_);
     app.SetMainForm(handle_, control_.get());
     control_->ApplicationStateChanged(ForegroundIsOurs());
     CentreOnScreen();
@@ -111,6 +131,7 @@ TBrixelForm::TBrixelForm(TSettingsSource& settings) {
 TBrixelForm::~TBrixelForm() {
     TApplication::Instance().SetMainForm(nullptr, nullptr);
     // The worker is stopped and seen to end before the game goes.
+    worker_.reset();
     control_.reset();
     if (handle_) {
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
@@ -137,8 +158,8 @@ void TBrixelForm::SetClientHeight(int height) {
 
 void TBrixelForm::FitToClient() {
     const int quarters = canvas_.Quarters();
-    const int width = DevicePixels(clientWidth_, quarters);
-    const int height = DevicePixels(clientHeight_, quarters);
+    const int width = int(DeviceSize(clientWidth_, quarters));
+    const int height = int(DeviceSize(clientHeight_, quarters));
     RECT outer{0, 0, width, height};
     AdjustForDpi(outer, dpi_);
     SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
@@ -213,8 +234,9 @@ LRESULT TBrixelForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         control_->FormKeyDown(int(wParam));
         break;
     case WM_COMMAND:
-        if (HIWORD(wParam) == 0 && lParam == 0) {
-            MenuCommand(LOWORD(wParam));
+        if (HIWORD(wParam) == 0 && lParam == 0 && LOWORD(wParam) > kMenuIdBase &&
+            LOWORD(wParam) <= MenuId(cmAboutBrixel)) {
+            control_->MenuClick(static_cast<BrixelCommand>(LOWORD(wParam) - kMenuIdBase));
             return 0;
         }
         break;
@@ -281,34 +303,7 @@ void TBrixelForm::Paint() {
     canvas_.Paint(target, paint.rcPaint);
 }
 
-void TBrixelForm::MenuCommand(int id) {
-    switch (id) {
-    case IDM_NEWGAME:
-        control_->NewGameClick();
-        break;
-    case IDM_EXIT:
-        ExitClick();
-        break;
-    case IDM_EMPTY:
-    case IDM_LINES:
-    case IDM_POOL:
-        control_->EmptyClick(id - IDM_EMPTY); // the item's tag
-        break;
-    case IDM_MORE:
-        MoreClick();
-        break;
-    case IDM_HELP:
-        HelpClick();
-        break;
-    case IDM_ABOUTBRIXEL:
-        AboutBrixelClick();
-        break;
-    default:
-        break;
-    }
-}
-
-void TBrixelForm::ExitClick() {
+void TBrixelForm::Close() {
     // As the close box does.
     PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
@@ -340,7 +335,7 @@ void TBrixelForm::ShowModalPaused(const std::function<void()>& showModal) {
 
 void TBrixelForm::MoreClick() {
     ShowModalPaused([this] {
-        TOptionsForm options;
+        TOptionsForm options(settings_);
         options.ShowModal(handle_);
     });
 }
@@ -351,7 +346,7 @@ void TBrixelForm::HelpClick() {
         // Navigation starts before the window shows, so the page loads
         // meanwhile.
         help.OpenPage(HelpFilePath());
-        help.SetCaption(L"Help");
+        help.SetCaption(Widen(BrixelText::HelpCaption));
         help.ShowModal();
     });
 }
@@ -363,16 +358,36 @@ void TBrixelForm::AboutBrixelClick() {
     });
 }
 
-void TBrixelForm::EnableMore(bool enabled) {
-    if (enabled == moreEnabled_) {
+void TBrixelForm::ShowDialog(Dialog dialog) {
+    switch (dialog) {
+    case Dialog::Options:
+        MoreClick();
+        break;
+    case Dialog::Help:
+        HelpClick();
+        break;
+    case Dialog::About:
+        AboutBrixelClick();
+        break;
+    }
+}
+
+TFontEngine& TBrixelForm::Text() {
+    return GdiFontEngine();
+}
+
+void TBrixelForm::EnableItem(BrixelCommand item, bool enabled) {
+    if (enabled == itemEnabled_[item]) {
         return;
     }
-    moreEnabled_ = enabled;
-    EnableMenuItem(menu_, IDM_MORE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    itemEnabled_[item] = enabled;
+    EnableMenuItem(menu_, MenuId(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
 void TBrixelForm::CheckStyle(BrixelPoolStyle style) {
-    CheckMenuRadioItem(menu_, IDM_EMPTY, IDM_POOL, IDM_EMPTY + style, MF_BYCOMMAND);
+    // The looks' items follow each other, as their commands do.
+    CheckMenuRadioItem(menu_, MenuId(cmEmpty), MenuId(cmPool), MenuId(LookCommand(style)),
+                       MF_BYCOMMAND);
 }
 
 void TBrixelForm::FocusMainWindow() {
@@ -384,7 +399,7 @@ void TBrixelForm::FocusMainWindow() {
 
 void TBrixelForm::StartFocusCheck() {
     // A timer of the same number replaces one still pending.
-    SetTimer(handle_, kFocusCheckTimer, kFocusCheckDelay, nullptr);
+    SetTimer(handle_, kFocusCheckTimer, UINT(kFocusCheckDelay), nullptr);
 }
 
 void TBrixelForm::EndModalDialogs() {

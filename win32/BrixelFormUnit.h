@@ -1,8 +1,7 @@
 #pragma once
 
 #include "BrixelControl.h"
-#include "CustomForm.h"
-#include "SettingsSource.h"
+#include "BrixelThread.h"
 #include "WinApi.h"
 #include "WindowCanvas.h"
 
@@ -13,9 +12,9 @@
 // area (the canvas the game paints on) and its dialogs. What it does with
 // them is the control's to decide; this window maps Windows' messages onto
 // it and shows what it decides.
-class TBrixelForm final : public TCustomForm, private BrixelFrontEnd {
+class TBrixelForm final : private BrixelFrontEnd {
 public:
-    explicit TBrixelForm(TSettingsSource& settings);
+    explicit TBrixelForm(TSettingsStore& settings);
     ~TBrixelForm() override;
     TBrixelForm(const TBrixelForm&) = delete;
     TBrixelForm& operator=(const TBrixelForm&) = delete;
@@ -36,13 +35,10 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
-    void MenuCommand(int id);
     void FormClose();
     void DpiChanged(UINT dpi, const RECT& suggested);
 
-    // The menu's handlers that open dialogs; the others go straight to the
-    // control.
-    void ExitClick();
+    // The dialogs, as the control asks for them.
     void MoreClick();
     void HelpClick();
     void AboutBrixelClick();
@@ -51,26 +47,32 @@ private:
     void ShowModalPaused(const std::function<void()>& showModal);
 
     // What the control asks of the window.
-    void EnableMore(bool enabled) override;
+    TFontEngine& Text() override;
+    TSettingsStore& Settings() override { return settings_; }
+    void EnableItem(BrixelCommand item, bool enabled) override;
     void CheckStyle(BrixelPoolStyle style) override;
+    void ShowDialog(Dialog dialog) override;
+    void EndModalDialogs() override;
+    void Close() override;
     void FocusMainWindow() override;
     void StartFocusCheck() override;
-    void EndModalDialogs() override;
 
     // The window's outer size for the client size at the window's scale.
     void FitToClient();
     void CentreOnScreen();
 
+    TSettingsStore& settings_;
     HWND handle_ = nullptr;
     HMENU menu_ = nullptr;
     TWindowCanvas canvas_; // before control_: the game paints on it to its end
     UINT dpi_ = 96;
     int clientWidth_ = 0; // the design's pixels
     int clientHeight_ = 0;
-    bool moreEnabled_ = true;
+    bool itemEnabled_[cmAboutBrixel + 1] = {};
     int modalDepth_ = 0;        // modal windows open from this window
     bool closePending_ = false; // closing waits until they are gone
     std::unique_ptr<BrixelControl> control_;
+    std::unique_ptr<BrixelWorker> worker_; // ends before the control goes
 };
 
 // "help.htm" in the folder of the running executable.

@@ -1,5 +1,6 @@
 #include "HTMLUnit.h"
 
+#include "BrixelTexts.h"
 #include "DialogForm.h"
 #include "Exceptions.h"
 #include "HtmlText.h"
@@ -100,9 +101,10 @@ THTMLForm::THTMLForm(HWND owner) : owner_(owner) {
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
 
-    // 600 by 480 with its frame, centred on the screen.
+    // Its size with its frame, centred on the screen.
     const UINT dpi = DpiOfWindow(owner);
-    const int width = MulDiv(600, int(dpi), 96), height = MulDiv(480, int(dpi), 96);
+    const int width = MulDiv(BrixelText::HelpWidth, int(dpi), 96);
+    const int height = MulDiv(BrixelText::HelpHeight, int(dpi), 96);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -140,7 +142,7 @@ void THTMLForm::OpenPage(const std::wstring& path) {
     path_ = path;
     std::wstring error;
     if (!ReadPage(path, page_, error)) {
-        ShowText(L"The help page cannot be opened.", path + L"\r\n\r\n" + error, false);
+        ShowText(Widen(BrixelText::HelpFailure), path + L"\r\n\r\n" + error, false);
         return;
     }
     if (!StartBrowser()) {

@@ -1,6 +1,6 @@
 #include "OptionsFormUnit.h"
 
-#include "RegInfo.h"
+#include "BrixelTexts.h"
 #include "ResourceIds.h"
 
 #include <commctrl.h>
@@ -13,29 +13,29 @@ namespace {
 struct Spinner {
     int upDown;
     int buddy;
-    int min;
-    int max;
+    BrixelOptions::Range range;
 };
-constexpr Spinner kBeginLevel{IDC_BEGINLEVELUPDOWN, IDC_BEGINLEVELSTATICTEXT, 0, 19};
-constexpr Spinner kLines{IDC_LINESUPDOWN, IDC_LENESSTATICTEXT, 1, 100};
+constexpr Spinner kBeginLevel{IDC_BEGINLEVELUPDOWN, IDC_BEGINLEVELSTATICTEXT,
+                              BrixelOptions::kBeginLevel};
+constexpr Spinner kLines{IDC_LINESUPDOWN, IDC_LENESSTATICTEXT, BrixelOptions::kLinesPerLevel};
 
 } // namespace
 
-TOptionsForm::TOptionsForm() : TDialogForm(IDD_OPTIONS) {}
+TOptionsForm::TOptionsForm(TSettingsStore& settings) : TDialogForm(IDD_OPTIONS), model_(settings) {}
 
 void TOptionsForm::InitDialog() {
-    RegInfo settings;
-    const int stored[] = {settings.ReadBeginLevel(), settings.ReadLinesPerLevel()};
+    SetWindowTextW(Handle(), Widen(BrixelText::OptionsCaption).c_str());
+    SetDlgItemTextW(Handle(), IDC_BEGINLEVELLABEL, Widen(BrixelText::BeginLevelLabel).c_str());
+    SetDlgItemTextW(Handle(), IDC_LINESLABEL, Widen(BrixelText::LinesLabel).c_str());
+    SetDlgItemTextW(Handle(), IDOK, Widen(BrixelText::OK).c_str());
+    SetDlgItemTextW(Handle(), IDCANCEL, Widen(BrixelText::Cancel).c_str());
+    const int positions[] = {model_.BeginLevel(), model_.LinesPerLevel()};
     int i = 0;
     for (const Spinner& spinner : {kBeginLevel, kLines}) {
         HWND upDown = Item(spinner.upDown);
         SendMessageW(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Item(spinner.buddy)), 0);
-        SendMessageW(upDown, UDM_SETRANGE32, WPARAM(spinner.min), LPARAM(spinner.max));
-        // The original spinner's position is 16 bits: the stored value is
-        // narrowed first (65541 shows as 5, not as the upper bound), then
-        // kept within the range.
-        const int position =
-            std::clamp<int>(static_cast<std::int16_t>(stored[i++]), spinner.min, spinner.max);
+        SendMessageW(upDown, UDM_SETRANGE32, WPARAM(spinner.range.Min), LPARAM(spinner.range.Max));
+        const int position = positions[i++];
         SendMessageW(upDown, UDM_SETPOS32, 0, LPARAM(position));
         // The buddy shows the number whether or not the control wrote it.
         SetDlgItemInt(Handle(), spinner.buddy, UINT(position), FALSE);
@@ -64,7 +64,7 @@ bool TOptionsForm::PreTranslate(MSG& msg) {
         }
         const int position = int(SendMessageW(upDown, UDM_GETPOS32, 0, 0));
         const int stepped =
-            std::clamp(position + (msg.wParam == VK_UP ? 1 : -1), spinner.min, spinner.max);
+            BrixelOptions::Nearest(position + (msg.wParam == VK_UP ? 1 : -1), spinner.range);
         SendMessageW(upDown, UDM_SETPOS32, 0, LPARAM(stepped));
         SetDlgItemInt(Handle(), spinner.buddy, UINT(stepped), FALSE);
         return true;
@@ -84,7 +84,7 @@ void TOptionsForm::Command(int id, int notification, HWND control) {
 }
 
 void TOptionsForm::OKBitBtnClick() {
-    RegInfo settings;
-    settings.WriteBeginLevel(BeginLevel());
-    settings.WriteLinesPerLevel(LinesPerLevel());
+    model_.SetBeginLevel(BeginLevel());
+    model_.SetLinesPerLevel(LinesPerLevel());
+    model_.OK();
 }

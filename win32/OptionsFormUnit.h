@@ -1,13 +1,15 @@
 #pragma once
 
+#include "BrixelOptions.h"
 #include "DialogForm.h"
 
 // The Options dialog: the level a new game starts at and the removed rows per
-// level step, read from the settings when it opens and stored on OK. It keeps
-// nothing beyond its controls. Created anew for each showing.
+// level step, read from the settings when it opens and stored on OK, as the
+// Options model rules. It keeps nothing beyond its controls. Created anew
+// for each showing.
 class TOptionsForm final : public TDialogForm {
 public:
-    TOptionsForm();
+    explicit TOptionsForm(TSettingsStore& settings);
 
     // Stores both shown values, changed or not; OK has already set the
     // dialog's result when this runs. A registry error propagates.
@@ -22,4 +24,7 @@ public:
 protected:
     void InitDialog() override;
     void Command(int id, int notification, HWND control) override;
+
+private:
+    BrixelOptions model_;
 };

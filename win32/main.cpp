@@ -1,7 +1,7 @@
 #include "Application.h"
 #include "BrixelFormUnit.h"
+#include "BrixelTexts.h"
 #include "RegInfo.h"
-#include "SettingsSource.h"
 #include "Win32GuiThread.h"
 #include "Win32Platform.h"
 
@@ -9,15 +9,6 @@
 #include <ole2.h>
 
 namespace {
-
-// The game's settings port over the registry store: each read makes its own
-// short-lived RegInfo, so whatever the Options dialog stored last is what
-// the next new game reads.
-class TStoredSettings final : public TSettingsSource {
-public:
-    int ReadBeginLevel() override { return RegInfo().ReadBeginLevel(); }
-    int ReadLinesPerLevel() override { return RegInfo().ReadLinesPerLevel(); }
-};
 
 // Per-monitor DPI (v2) as the manifest asks for it, also where a system
 // reads no manifest for it; where the manifest took, this fails harmlessly.
@@ -40,16 +31,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InitCommonControlsEx(&controls);
 
     TApplication app(instance);
-    app.Title = L"Qen Brixel";
+    app.Title = Widen(BrixelText::ApplicationTitle);
     TWin32GuiThread& guiThread = InstallWin32Platform();
     guiThread.OnError = [&app](std::exception_ptr error) { app.HandleException(error); };
     try {
-        TStoredSettings settings;
+        RegInfo settings;
         TBrixelForm form(settings);
         form.Show(showCommand);
         app.Run();
     } catch (...) {
-        app.ShowExceptionNow(TApplication::MessageOf(std::current_exception()));
+        app.ShowExceptionNow(Widen(MessageOf(std::current_exception())));
     }
     guiThread.OnError = nullptr;
     if (SUCCEEDED(ole)) {

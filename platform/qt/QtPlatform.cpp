@@ -3,10 +3,14 @@
 #include "QtFontEngine.h"
 #include "QtGuiThread.h"
 
-void InstallQtPlatform() {
+TFontEngine& QtFontEngine() {
     // For the program's life: canvases and workers may outlive any window.
     static TQtFontEngine fontEngine;
+    return fontEngine;
+}
+
+void InstallQtPlatform() {
     static TQtGuiThread guiThread;
-    TFontEngine::Install(&fontEngine);
+    TFontEngine::Install(&QtFontEngine());
     TGuiThread::Install(&guiThread);
 }

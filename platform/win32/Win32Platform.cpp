@@ -3,11 +3,15 @@
 #include "GdiFontEngine.h"
 #include "Win32GuiThread.h"
 
-TWin32GuiThread& InstallWin32Platform() {
+TFontEngine& GdiFontEngine() {
     // For the program's life: canvases and workers may outlive any window.
     static TGdiFontEngine fontEngine;
+    return fontEngine;
+}
+
+TWin32GuiThread& InstallWin32Platform() {
     static TWin32GuiThread guiThread;
-    TFontEngine::Install(&fontEngine);
+    TFontEngine::Install(&GdiFontEngine());
     TGuiThread::Install(&guiThread);
     return guiThread;
 }

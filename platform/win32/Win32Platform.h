@@ -1,5 +1,6 @@
 #pragma once
 
+class TFontEngine;
 class TWin32GuiThread;
 
 // Installs the Windows halves of our platform layer: GDI text for the
@@ -8,3 +9,5 @@ class TWin32GuiThread;
 // calling it again changes nothing. Returns the GUI thread, whose OnError
 // the application sets.
 TWin32GuiThread& InstallWin32Platform();
+// The font engine that InstallWin32Platform installs.
+TFontEngine& GdiFontEngine();

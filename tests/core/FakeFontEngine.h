@@ -9,8 +9,17 @@
 // as a box filling its cell, so that a test sees where letters land.
 class FakeFontEngine final : public TFontEngine {
 public:
-    FakeFontEngine() : before_(Installed()) { Install(this); }
-    ~FakeFontEngine() override { Install(before_); }
+    // Installed for its life, unless whoever owns it installs it.
+    explicit FakeFontEngine(bool install = true) : before_(Installed()), installed_(install) {
+        if (installed_) {
+            Install(this);
+        }
+    }
+    ~FakeFontEngine() override {
+        if (installed_) {
+            Install(before_);
+        }
+    }
     FakeFontEngine(const FakeFontEngine&) = delete;
     FakeFontEngine& operator=(const FakeFontEngine&) = delete;
 
@@ -49,4 +58,5 @@ public:
 
 private:
     TFontEngine* before_;
+    bool installed_;
 };

@@ -1,7 +1,9 @@
 #include "BoardHelpers.h"
 #include "BrixelControl.h"
+#include "BrixelOptions.h"
+#include "Exceptions.h"
 #include "FakeFontEngine.h"
-#include "GameFixture.h"
+#include "NullFrontEnd.h"
 #include "Pixels.h"
 
 #include <doctest/doctest.h>
@@ -13,22 +15,6 @@
 #include <vector>
 
 namespace {
-
-// The front end as the control sees it: what it was asked to show.
-struct FakeFrontEnd : BrixelFrontEnd {
-    std::vector<std::string> calls;
-    int moreEnabled = -1; // -1 until told
-    BrixelPoolStyle checked = stEmpty;
-
-    void EnableMore(bool enabled) override { moreEnabled = enabled; }
-    void CheckStyle(BrixelPoolStyle style) override {
-        checked = style;
-        calls.push_back("check " + std::to_string(style));
-    }
-    void FocusMainWindow() override { calls.push_back("focus main window"); }
-    void StartFocusCheck() override { calls.push_back("focus check"); }
-    void EndModalDialogs() override { calls.push_back("end dialogs"); }
-};
 
 const std::map<std::string, BrixelGameState> kStates = {
     {"idle", gsIdle},     {"running", gsRunning}, {"paused", gsPaused},
@@ -43,16 +29,25 @@ std::string StateName(BrixelGameState state) {
     return "?";
 }
 
+// A driver that only notes that it was stopped.
+struct StoppedDriver final : BrixelDriver {
+    bool stopped = false;
+    void Stop() override { stopped = true; }
+};
+
 struct ControlFixture {
-    FakeFontEngine text; // the pause banner's box is sized by its text
-    FakeSettings settings;
-    FakeWindow window;
-    FakeFrontEnd frontEnd;
-    BrixelControl control{window, settings, frontEnd, false};
+    NullFrontEnd frontEnd; // its text sizes the pause banner's box
+    NullFrontEnd& window = frontEnd;
+    BrixelControl control{frontEnd};
+    StoppedDriver driver;
+    // How `dialog(` ... `)` shows its dialog: blocking, through
+    // ShowModalPaused, or as the pair a host without blocking dialogs calls.
+    bool pair = false;
 
     ControlFixture() {
         game().Random().SetSeed(7);
         game().Sleep = [](int) {}; // the row flash's pauses
+        control.SetDriver(&driver);
         control.ApplicationStateChanged(true);
     }
     BrixelGame& game() { return control.Game(); }
@@ -73,8 +68,8 @@ struct ControlFixture {
     // deactivate (as the window system reports them), focus-ours (a window of
     // ours got the focus), check-none and check-ours (what the focus check
     // found), close (the window closes), throw (showing the dialog fails),
-    // `dialog(` ... `)` (a dialog shown through ShowModalPaused, the words
-    // between running while it is open) and =state (the game's state now).
+    // `dialog(` ... `)` (a dialog, the words between running while it is
+    // open) and =state (the game's state now).
     void Run(const std::string& script) {
         std::istringstream words(script);
         RunUntilEnd(words);
@@ -104,6 +99,10 @@ private:
             control.FormClose();
         } else if (word == "throw") {
             throw std::runtime_error("cannot show");
+        } else if (word == "dialog(" && pair) {
+            control.BeginDialog();
+            RunUntilEnd(words);
+            control.EndDialog();
         } else if (word == "dialog(") {
             control.ShowModalPaused([&] { RunUntilEnd(words); });
         } else if (word.starts_with("=")) {
@@ -229,23 +228,44 @@ TEST_CASE("orders of events around activation and dialogs") {
          "dialog( deactivate ) =inactive check-none =inactive activate =running"},
         {"a window of ours focused while the system says inactive", "running",
          "deactivate focus-ours =inactive"},
+        {"a focus check during the dialog found none of ours focused", "running",
+         "dialog( check-none =paused ) =inactive focus-ours =running"},
+        {"dialogs within dialogs: the game goes on when the first closes", "running",
+         "dialog( dialog( =paused ) =paused ) =running"},
+        {"a dialog within one opened while paused", "running",
+         "esc dialog( dialog( ) =paused ) =paused esc =running"},
+        {"the window closed with a dialog open: the dialog ends as cancelled", "running",
+         "dialog( close =paused ) =running"},
     };
-    for (const auto& row : rows) {
-        INFO(row.name);
-        ControlFixture fx;
-        fx.SetState(kStates.at(row.start));
-        fx.Run(row.script);
+    for (const bool pair : {false, true}) {
+        for (const auto& row : rows) {
+            INFO((pair ? "pair: " : "blocking: ") << row.name);
+            ControlFixture fx;
+            fx.pair = pair;
+            fx.SetState(kStates.at(row.start));
+            fx.Run(row.script);
+        }
     }
 }
 
 TEST_CASE("after a dialog the main window gets the focus back while the application is active") {
-    ControlFixture fx;
-    fx.SetState(gsRunning);
-    fx.Run("dialog( )");
-    CHECK(fx.frontEnd.calls == std::vector<std::string>{"focus main window", "focus check"});
-    fx.frontEnd.calls.clear();
-    fx.Run("dialog( deactivate )");
-    CHECK(fx.frontEnd.calls == std::vector<std::string>{"focus check"});
+    for (const bool pair : {false, true}) {
+        CAPTURE(pair);
+        ControlFixture fx;
+        fx.pair = pair;
+        fx.SetState(gsRunning);
+        fx.Run("dialog( )");
+        CHECK(fx.frontEnd.calls == std::vector<std::string>{"focus main window", "focus check"});
+        fx.frontEnd.calls.clear();
+        fx.Run("dialog( deactivate )");
+        CHECK(fx.frontEnd.calls == std::vector<std::string>{"focus check"});
+        // An end without a beginning (a host's dialog closed twice) changes
+        // nothing.
+        fx.frontEnd.calls.clear();
+        fx.control.EndDialog();
+        CHECK(fx.frontEnd.calls.empty());
+        fx.Run("=inactive");
+    }
 }
 
 TEST_CASE("a dialog that fails to show leaves the game paused and the error goes on") {
@@ -255,11 +275,11 @@ TEST_CASE("a dialog that fails to show leaves the game paused and the error goes
     fx.Run("=paused esc =running");
 }
 
-TEST_CASE("closing the window with a dialog open") {
+TEST_CASE("closing the window stops the driver and ends the dialogs as cancelled") {
     ControlFixture fx;
     fx.SetState(gsRunning);
     fx.Run("dialog( close )");
-    CHECK(fx.control.Worker()->Terminated());
+    CHECK(fx.driver.stopped);
     CHECK(fx.frontEnd.calls.front() == "end dialogs");
 }
 
@@ -269,7 +289,9 @@ TEST_CASE("Options, More... is offered only while no game is under way") {
         ControlFixture fx;
         fx.SetState(state);
         fx.control.ApplicationEventsIdle();
-        CHECK(fx.frontEnd.moreEnabled == (state == gsIdle || state == gsGameOver));
+        // Told of More... alone: nothing else changes with the state.
+        REQUIRE(fx.frontEnd.enabledItems.size() == 1);
+        CHECK(fx.frontEnd.enabledItems.at(cmMore) == (state == gsIdle || state == gsGameOver));
     }
 }
 
@@ -314,4 +336,161 @@ TEST_CASE("the window's paint shows the frame") {
     fx.window.Canvas().FillRect(BrixelGame::FrameRect());
     fx.control.FormPaint();
     CHECK(SameImage(fx.window.Canvas(), fx.game().Frame().Canvas(), BrixelGame::FrameRect()));
+}
+
+TEST_CASE("the menu as every front end builds it") {
+    std::vector<std::string> bar, items;
+    for (const BrixelMenu& menu : MainMenu()) {
+        bar.push_back(menu.Caption);
+        for (const BrixelMenuItem& item : menu.Items) {
+            items.push_back(std::string(menu.Name) + "." + item.Name + "=" + item.Caption +
+                            (item.Radio ? " (radio)" : "") +
+                            (item.OutsideGameOnly ? " (outside a game)" : ""));
+            // A separator has no command, and every other item has its own.
+            CHECK((item.Command == cmNone) == (std::string(item.Caption) == "-"));
+            if (item.Command != cmNone) {
+                CHECK(FindItem(item.Command) == &item);
+            }
+        }
+    }
+    CHECK(bar == std::vector<std::string>{"File", "Options", "About"});
+    CHECK(items ==
+          std::vector<std::string>{"File.NewGame=New Game", "File.N1=-", "File.Exit=Exit",
+                                   "Options.Empty=Empty (radio)", "Options.Grid=Lines (radio)",
+                                   "Options.Pool=Pool (radio)", "Options.N2=-",
+                                   "Options.More=More... (outside a game)", "About.Help=Help",
+                                   "About.N3=-", "About.AboutBrixel=About Brixel"});
+    // The looks' commands follow each other in the order of their tags,
+    // which a front end may count on (one radio group over a range).
+    for (BrixelPoolStyle style : {stEmpty, stLines, stPool}) {
+        CHECK(IsLook(LookCommand(style)));
+        CHECK(LookTag(LookCommand(style)) == style);
+    }
+    CHECK(!IsLook(cmMore));
+}
+
+TEST_CASE("each menu item does what the menu's design says") {
+    const struct {
+        BrixelCommand command;
+        const char* state;
+        const char* call; // what the front end is asked, if anything
+        const char* after;
+    } rows[] = {
+        {cmNewGame, "over", nullptr, "running"},
+        {cmNewGame, "paused", nullptr, "running"},
+        {cmExit, "running", "close", "running"},
+        {cmGrid, "running", "check 1", "running"},
+        {cmPool, "idle", "check 2", "idle"},
+        {cmEmpty, "idle", nullptr, "idle"}, // already checked
+        {cmMore, "idle", "options", "idle"},
+        {cmMore, "over", "options", "over"},
+        {cmMore, "running", nullptr, "running"}, // greyed
+        {cmMore, "paused", nullptr, "paused"},
+        {cmHelp, "running", "help", "running"},
+        {cmAboutBrixel, "inactive", "about", "inactive"},
+        {cmNone, "running", nullptr, "running"},
+    };
+    for (const auto& row : rows) {
+        CAPTURE(int(row.command));
+        CAPTURE(row.state);
+        ControlFixture fx;
+        fx.SetState(kStates.at(row.state));
+        fx.frontEnd.calls.clear();
+        fx.control.MenuClick(row.command);
+        const std::vector<std::string> expected =
+            row.call ? std::vector<std::string>{row.call} : std::vector<std::string>{};
+        CHECK(fx.frontEnd.calls == expected);
+        CHECK(StateName(fx.game().State) == row.after);
+    }
+}
+
+TEST_CASE("the Options model") {
+    SUBCASE("what the spinners show for what is stored") {
+        const struct {
+            int beginLevel, linesPerLevel; // stored
+            int shownBegin, shownLines;
+        } rows[] = {
+            {0, 10, 0, 10},         // the defaults
+            {19, 100, 19, 100},     // the ends of the ranges
+            {25, 0, 19, 1},         // outside: the nearer bound
+            {-3, 101, 0, 100},      //
+            {65541, 65636, 5, 100}, // 16 bits first: 5 and 100 (65636 - 65536)
+            {65535, -65535, 0, 1},  // -1 and 1 in 16 bits
+        };
+        for (const auto& row : rows) {
+            CAPTURE(row.beginLevel);
+            CAPTURE(row.linesPerLevel);
+            MemorySettings store;
+            store.beginLevel = row.beginLevel;
+            store.linesPerLevel = row.linesPerLevel;
+            BrixelOptions options(store);
+            CHECK(options.BeginLevel() == row.shownBegin);
+            CHECK(options.LinesPerLevel() == row.shownLines);
+        }
+    }
+    SUBCASE("a chosen value out of range is the nearest in range") {
+        MemorySettings store;
+        BrixelOptions options(store);
+        const struct {
+            long long chosen;
+            int begin, lines;
+        } rows[] = {{-1, 0, 1},     {0, 0, 1},        {7, 7, 7},
+                    {20, 19, 20},   {65541, 19, 100}, {-99999999999LL, 0, 1},
+                    {100, 19, 100}, {101, 19, 100}};
+        for (const auto& row : rows) {
+            CAPTURE(row.chosen);
+            options.SetBeginLevel(row.chosen);
+            options.SetLinesPerLevel(row.chosen);
+            CHECK(options.BeginLevel() == row.begin);
+            CHECK(options.LinesPerLevel() == row.lines);
+        }
+    }
+    SUBCASE("OK stores both, changed or not; Cancel stores nothing") {
+        MemorySettings store;
+        store.beginLevel = 25; // shown as 19, and stored so by OK
+        {
+            BrixelOptions cancelled(store);
+            cancelled.SetLinesPerLevel(50);
+        }
+        CHECK(store.beginLevel == 25);
+        CHECK(store.linesPerLevel == 10);
+        BrixelOptions options(store);
+        options.SetLinesPerLevel(100);
+        options.OK();
+        CHECK(store.beginLevel == 19);
+        CHECK(store.linesPerLevel == 100);
+    }
+    SUBCASE("a store that cannot write: the error goes on, and the second write is not tried") {
+        struct Logged final : TSettingsStore {
+            std::vector<std::string> writes;
+            int ReadBeginLevel() override { return 3; }
+            int ReadLinesPerLevel() override { return 30; }
+            void WriteBeginLevel(int) override {
+                writes.push_back("BeginLine");
+                throw ERegistryException("Failed to set data for 'BeginLine'");
+            }
+            void WriteLinesPerLevel(int) override { writes.push_back("Lines"); }
+        } store;
+        BrixelOptions options(store);
+        CHECK_THROWS_WITH_AS(options.OK(), "Failed to set data for 'BeginLine'",
+                             ERegistryException);
+        CHECK(store.writes == std::vector<std::string>{"BeginLine"});
+    }
+}
+
+TEST_CASE("an error's text for the default exception box") {
+    const auto thrown = [](auto error) {
+        try {
+            throw error;
+        } catch (...) {
+            return MessageOf(std::current_exception());
+        }
+    };
+    CHECK(thrown(ERegistryException("Failed to set data for 'Lines'")) ==
+          "Failed to set data for 'Lines'");
+    CHECK(thrown(std::runtime_error("Stra\xc3\x9f"
+                                    "e")) == "Stra\xc3\x9f"
+                                             "e");
+    CHECK(thrown(42).empty());
+    CHECK(MessageOf(nullptr).empty());
 }

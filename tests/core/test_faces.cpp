@@ -88,9 +88,9 @@ TEST_CASE("a face is the same picture wherever it lands") {
 TEST_CASE("a falling figure's steps reach the window whole at every scale") {
     for (int quarters : {4, 5, 6, 7}) {
         CAPTURE(quarters);
-        FakeSettings settings;
-        FakeWindow window;
-        window.Recorder().SetQuarters(quarters);
+        MemorySettings settings;
+        NullFrontEnd window;
+        window.canvas.SetQuarters(quarters);
         BrixelGame game(window, 0, settings);
         game.Random().SetSeed(GameFixture::kSeed);
         game.NewGame();

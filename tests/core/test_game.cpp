@@ -87,7 +87,7 @@ TEST_CASE("a new game object sizes the window and paints an empty board, nothing
     CHECK(fx.game.Frame().Width() == 263);
     CHECK(fx.game.Frame().Height() == 323);
     CHECK(fx.game.Frame().Canvas().Font.Name == std::string("Arial"));
-    CHECK(fx.form.Recorder().changes.empty()); // nothing copied yet
+    CHECK(fx.form.canvas.changes.empty()); // nothing copied yet
     CHECK(BoardMatchesPool(fx.game));
     CHECK(fx.settings.reads == 0);
 }
@@ -256,14 +256,14 @@ TEST_CASE("a fall step copies the union of the figure's old and new place, no mo
         CAPTURE(frameTop);
         Fixture fx(frameTop);
         fx.game.NewGame();
-        fx.form.Recorder().changes.clear();
+        fx.form.canvas.changes.clear();
         fx.game.FallPixel();
         const BrixelFigure& f = *fx.game.Figure();
         TRect u;
         UnionRect(u, f.PaintRect(), f.EraseRect());
         CHECK(u.Bottom - u.Top == f.PaintRect().Height() + 1);
-        REQUIRE(fx.form.Recorder().changes.size() == 1);
-        CHECK(fx.form.Recorder().changes[0] ==
+        REQUIRE(fx.form.canvas.changes.size() == 1);
+        CHECK(fx.form.canvas.changes[0] ==
               Rect(u.Left, u.Top + frameTop, u.Right, u.Bottom + frameTop));
         // What the window shows is the frame, moved down by frameTop.
         std::string differs;
@@ -297,7 +297,7 @@ TEST_CASE("a new style shows at once, with the figure and the banner of the stat
             fx.game.NewGame();
             fx.game.State = row.state;
         }
-        fx.form.Recorder().changes.clear();
+        fx.form.canvas.changes.clear();
         fx.game.SetStyle(stLines);
         CHECK(fx.game.Pool().Style == stLines);
         CHECK(fx.form.FullCopies(BrixelGame::FrameRect()) == 1);
@@ -316,9 +316,9 @@ TEST_CASE("a new style shows at once, with the figure and the banner of the stat
 TEST_CASE("setting the style the board has copies nothing") {
     Fixture fx;
     fx.game.NewGame();
-    fx.form.Recorder().changes.clear();
+    fx.form.canvas.changes.clear();
     fx.game.SetStyle(stEmpty);
-    CHECK(fx.form.Recorder().changes.empty());
+    CHECK(fx.form.canvas.changes.empty());
 }
 
 TEST_CASE("taking the banner away leaves the figure off until its next fall step") {
@@ -374,7 +374,7 @@ TEST_CASE("a move or turn between two rows needs both rows free") {
                 // 5, or row 6 turned), which it leaves at Row + 1.
                 PlaceAt(fx.game.Pool(), 0, 1, command == "left" ? 0 : 5, turn ? 5 : 4);
             }
-            fx.form.Recorder().changes.clear();
+            fx.form.canvas.changes.clear();
             if (command == "left")
                 fx.game.MoveLeft();
             else if (command == "right")
@@ -398,7 +398,7 @@ TEST_CASE("a move or turn between two rows needs both rows free") {
             CHECK(f.Offset() == row.offset);
             CHECK(f.Row == 5);
             // The window gets the figure's rectangle whether or not it moved.
-            CHECK(fx.form.Recorder().changes.size() == 1);
+            CHECK(fx.form.canvas.changes.size() == 1);
             if (row.moves) {
                 const TRect r = f.PaintRect();
                 CHECK_PIXEL(fx.form.Canvas(), r.Left + 7, r.Top + 7, clWebTomato);
@@ -424,7 +424,7 @@ TEST_CASE("commands do nothing unless the game runs") {
         fx.game.NewGame();
         SetFigure(fx.game, 6, 0, 3, 5);
         fx.game.State = row.state;
-        fx.form.Recorder().changes.clear();
+        fx.form.canvas.changes.clear();
         fx.game.MoveLeft();
         fx.game.MoveRight();
         fx.game.Rotate();
@@ -437,7 +437,7 @@ TEST_CASE("commands do nothing unless the game runs") {
         CHECK(f.Row == 5);
         CHECK(f.Rotation() == 0);
         CHECK(f.Offset() == 0);
-        CHECK(fx.form.Recorder().changes.empty());
+        CHECK(fx.form.canvas.changes.empty());
         CHECK(fx.game.State.load() == row.state);
     }
 }
@@ -462,13 +462,13 @@ TEST_CASE("a step down moves to the next row at offset 0, from any offset") {
         scratch.SetSize(263, 323);
         fx.game.Figure()->Paint(scratch.Canvas());
         const int before = fx.game.Figure()->PaintRect().Top;
-        fx.form.Recorder().changes.clear();
+        fx.form.canvas.changes.clear();
         fx.game.StepDown();
         const BrixelFigure& f = *fx.game.Figure();
         CHECK(f.Row == 5);
         CHECK(f.Offset() == 0);
         CHECK(f.PaintRect().Top - before == row.pixels);
-        CHECK(fx.form.Recorder().changes.size() == 1);
+        CHECK(fx.form.canvas.changes.size() == 1);
     }
 }
 
@@ -476,11 +476,11 @@ TEST_CASE("a blocked step down does nothing; the next fall step locks") {
     Fixture fx;
     fx.game.NewGame();
     SetFigure(fx.game, 1, 0, 3, 18); // resting on the floor
-    fx.form.Recorder().changes.clear();
+    fx.form.canvas.changes.clear();
     fx.game.StepDown();
     CHECK(fx.game.Figure()->Row == 18);
     CHECK(fx.game.State.load() == gsRunning);
-    CHECK(fx.form.Recorder().changes.empty());
+    CHECK(fx.form.canvas.changes.empty());
     CHECK(!fx.game.Pool().Cell(4, 18)); // not locked
     fx.game.FallPixel();                // the next fall step locks it
     CHECK(fx.game.Pool().Cell(4, 18));
@@ -529,10 +529,10 @@ TEST_CASE("a lock without full rows: no flash, no counter changes, one copy") {
     TBitmap counters;
     counters.SetSize(263, 323);
     counters.Canvas().Draw(0, 0, fx.game.Frame());
-    fx.form.Recorder().changes.clear();
+    fx.form.canvas.changes.clear();
     fx.game.FallPixel();
     CHECK(fx.sleeps.empty());
-    CHECK(fx.form.Recorder().changes.size() == 1); // the final Present only
+    CHECK(fx.form.canvas.changes.size() == 1); // the final Present only
     CHECK(fx.game.Lines() == 0);
     CHECK(fx.game.Score() == 0);
     CHECK(SameImage(counters.Canvas(), frame, Rect(163, 120, 263, 322)));
@@ -552,7 +552,7 @@ TEST_CASE("full rows flash in five shown pictures, then go and score") {
         fx.settings.beginLevel = 12;
         fx.game.NewGame();
         PrepareRows(fx.game, row.rows);
-        fx.form.Recorder().changes.clear();
+        fx.form.canvas.changes.clear();
         // Each pause shows one picture, brought to the screen before the
         // thread sleeps; read the flashing cell in column 0.
         std::vector<std::string> shown;
@@ -726,10 +726,10 @@ TEST_CASE("a figure that cannot enter ends the game") {
     CHECK(RectMismatch(frame, Rect(180, 41, 245, 106), clBlack) != "");
     CHECK(SameImage(fx.form.Canvas(), frame, BrixelGame::FrameRect()));
     // Nothing moves any more.
-    fx.form.Recorder().changes.clear();
+    fx.form.canvas.changes.clear();
     fx.game.Tick();
     fx.game.MoveLeft();
-    CHECK(fx.form.Recorder().changes.empty());
+    CHECK(fx.form.canvas.changes.empty());
 }
 
 TEST_CASE("a new game from a pause clears the board and the banner") {

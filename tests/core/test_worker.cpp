@@ -1,4 +1,5 @@
 #include "BoardHelpers.h"
+#include "BrixelClockDriver.h"
 #include "BrixelThread.h"
 #include "FakeGuiThread.h"
 #include "GameFixture.h"
@@ -6,7 +7,11 @@
 
 #include <doctest/doctest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,7 +127,7 @@ TEST_CASE("idle, the worker neither ticks nor sleeps until a game runs") {
     REQUIRE(DeliverUntil(gui, [&] { return handle->Waiting() == Wait::Condition; }));
     CHECK(gui.Deliver() == 0);
     CHECK(log.Count() == 0);
-    CHECK(fx.form.Recorder().changes.empty());
+    CHECK(fx.form.canvas.changes.empty());
     // A new game wakes it at once.
     fx.game.NewGame();
     REQUIRE(DeliverUntil(gui, [&] { return fx.game.Figure()->Offset() >= 1; }));
@@ -146,7 +151,7 @@ TEST_CASE("running, the worker ticks on the GUI thread, then sleeps the level's 
     CHECK(!delays.empty());
     for (int ms : delays)
         CHECK(ms == 50);
-    CHECK(fx.form.Recorder().offGuiThread.load() == 0);
+    CHECK(fx.form.canvas.offGuiThread.load() == 0);
 }
 
 TEST_CASE("a level step in a tick sets the sleep after that tick") {
@@ -250,7 +255,7 @@ TEST_CASE("stopped during the row flash, the worker finishes the tick and ends")
     REQUIRE(DeliverUntil(gui, [&] { return handle->Finished(); }));
     CHECK(flashPauses == 5);
     CHECK(fx.game.Lines() == 1);
-    CHECK(fx.form.Recorder().offGuiThread.load() == 0);
+    CHECK(fx.form.canvas.offGuiThread.load() == 0);
 }
 
 TEST_CASE("a worker that does not free itself stops in its destructor") {
@@ -265,4 +270,186 @@ TEST_CASE("a worker that does not free itself stops in its destructor") {
     REQUIRE(DeliverUntil(gui, [&] { return log.Count() >= 1; }));
     thread.reset(); // terminates and joins
     CHECK(handle->Finished());
+}
+
+namespace {
+
+// The scripted game that the worker and the clock driver both play: what
+// the player does before chosen ticks, and while a tick's flash shows.
+using Input = std::function<void(BrixelControl&)>;
+struct Script {
+    std::map<int, std::vector<Input>> before;
+    std::map<int, std::vector<Input>> during;
+    int ticks = 40;
+};
+
+Input Key(int key) {
+    return [key](BrixelControl& control) { control.FormKeyDown(key); };
+}
+
+Input Alt() {
+    return [](BrixelControl& control) {
+        TMessage press{wm::SysKeyDown, vk::Menu};
+        bool handled = false;
+        control.ApplicationEventsMessage(press, handled);
+    };
+}
+
+Input Rows(int rows) {
+    return [rows](BrixelControl& control) { PrepareRows(control.Game(), rows); };
+}
+
+// Level 18 (10 ms), two rows a level: the first lock removes four rows and
+// makes it 19 (5 ms). It flashes in its tick, with keys pressed meanwhile;
+// a later drop flashes from its key, with another key behind it.
+Script TheScript() {
+    Script script;
+    script.before[0] = {Rows(4)};
+    script.during[0] = {Key(vk::Left), Key(vk::Up)};
+    script.before[3] = {Key(vk::Right)};
+    script.before[5] = {Key(vk::Space)};
+    script.before[9] = {Key(vk::Down), Key(vk::Right)};
+    script.before[15] = {Rows(2), Alt(), Key(vk::Left)};
+    script.before[25] = {Key(vk::Up)};
+    return script;
+}
+
+// Every picture the window got, in order: when, where, and what it showed.
+struct PictureLog {
+    std::vector<std::string> entries;
+    void Watch(NullFrontEnd& frontEnd, const std::function<long long()>& clock) {
+        frontEnd.canvas.onChange = [this, &frontEnd, clock](const TRect& r) {
+            std::uint32_t hash = 2166136261u;
+            for (int y = r.Top; y < r.Bottom; ++y) {
+                for (int x = r.Left; x < r.Right; ++x) {
+                    hash = (hash ^ std::uint32_t(frontEnd.canvas.Pixel(x, y))) * 16777619u;
+                }
+            }
+            entries.push_back(std::to_string(clock()) + " ms: " + std::to_string(r.Left) + "," +
+                              std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+                              std::to_string(r.Bottom) + " #" + std::to_string(hash));
+        };
+    }
+};
+
+void Setup(NullFrontEnd& frontEnd, BrixelControl& control) {
+    frontEnd.settings.beginLevel = 18;
+    frontEnd.settings.linesPerLevel = 2;
+    control.Game().Random().SetSeed(20261218);
+    control.ApplicationStateChanged(true);
+}
+
+// The desktops' way: the worker thread on a clock of the test's, which its
+// sleeps and the flash's held pauses move on. The test is the GUI thread:
+// it runs the inputs before a tick's hand-over, delivers it, runs the
+// inputs that waited behind it, and only then lets the worker sleep.
+std::vector<std::string> PlayWithWorker(const Script& script) {
+    FakeGuiThread gui;
+    NullFrontEnd frontEnd;
+    BrixelControl control(frontEnd);
+    Setup(frontEnd, control);
+    std::atomic<long long> clock{0};
+    PictureLog log;
+    log.Watch(frontEnd, [&] { return clock.load(); });
+    control.Game().Sleep = [&](int ms) { clock += ms; };
+    std::mutex mutex;
+    std::condition_variable turn;
+    int sleepsAllowed = 0;
+    auto* worker = new BrixelThread(control.Game(), false, [&](int ms) {
+        std::unique_lock lock(mutex);
+        turn.wait(lock, [&] { return sleepsAllowed > 0; });
+        --sleepsAllowed;
+        clock += ms;
+    });
+    worker->FreeOnTerminate = true;
+    const auto handle = worker->Handle();
+    const auto allowSleeps = [&](int n) {
+        std::lock_guard lock(mutex);
+        sleepsAllowed += n;
+        turn.notify_all();
+    };
+    control.NewGameClick();
+    for (int tick = 0; tick < script.ticks; ++tick) {
+        CAPTURE(tick);
+        if (!gui.WaitForPost()) {
+            FAIL_CHECK("waited 30 s for the worker's hand-over of a tick");
+            break;
+        }
+        if (script.before.count(tick)) {
+            for (const Input& input : script.before.at(tick)) {
+                input(control);
+            }
+        }
+        CHECK(gui.Deliver() == 1);
+        if (script.during.count(tick)) {
+            for (const Input& input : script.during.at(tick)) {
+                input(control);
+            }
+        }
+        allowSleeps(1);
+    }
+    handle->Terminate();
+    allowSleeps(1000);
+    CHECK_MESSAGE(Ends(*handle), "waited 30 s for the worker to end once stopped");
+    return log.entries;
+}
+
+// A host without threads: the clock driver, called whenever it asked, and
+// the same inputs at the same moments, those during a flash 10 ms into it.
+std::vector<std::string> PlayWithClockDriver(const Script& script) {
+    NullFrontEnd frontEnd;
+    BrixelControl control(frontEnd);
+    BrixelClockDriver driver(control);
+    Setup(frontEnd, control);
+    long long now = 0;
+    PictureLog log;
+    log.Watch(frontEnd, [&] { return now; });
+    driver.Input(now, [&] { control.MenuClick(cmNewGame); });
+    bool beforeDone = false;
+    for (int tick = 0; tick < script.ticks;) {
+        CAPTURE(tick);
+        REQUIRE(frontEnd.wakeAt != BrixelClockDriver::kNever);
+        now = frontEnd.wakeAt;
+        if (!driver.Flashing() && !beforeDone) {
+            if (script.before.count(tick)) {
+                for (const Input& input : script.before.at(tick)) {
+                    driver.Input(now, [&] { input(control); });
+                }
+            }
+            beforeDone = true;
+            continue;
+        }
+        const bool tickDue = !driver.Flashing();
+        driver.Wake(now);
+        if (!tickDue) {
+            continue;
+        }
+        if (driver.Flashing() && script.during.count(tick)) {
+            for (const Input& input : script.during.at(tick)) {
+                driver.Input(now + 10, [&] { input(control); });
+            }
+        }
+        ++tick;
+        beforeDone = false;
+    }
+    return log.entries;
+}
+
+} // namespace
+
+TEST_CASE("the worker and the clock driver play a game alike: same ticks, times and pictures") {
+    const Script script = TheScript();
+    const std::vector<std::string> worker = PlayWithWorker(script);
+    const std::vector<std::string> clock = PlayWithClockDriver(script);
+    // Both flashes showed: five pictures each, and the rows went.
+    int flashPictures = 0;
+    for (const std::string& entry : clock) {
+        flashPictures += entry.find(": 0,0,263,323 ") != std::string::npos;
+    }
+    CHECK(flashPictures >= 10);
+    REQUIRE(worker.size() == clock.size());
+    for (std::size_t i = 0; i < worker.size(); ++i) {
+        CAPTURE(i);
+        CHECK(worker[i] == clock[i]);
+    }
 }

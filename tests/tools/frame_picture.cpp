@@ -12,7 +12,7 @@
 #include "Application.h"
 #include "BrixelFormUnit.h"
 #include "CanvasImage.h"
-#include "SettingsSource.h"
+#include "NullFrontEnd.h"
 
 #include <QDir>
 #include <QtTest>
@@ -22,10 +22,6 @@
 namespace {
 
 // What a machine with no stored settings reads; no game starts here anyway.
-struct DefaultSettings : TSettingsSource {
-    int ReadBeginLevel() override { return 0; }
-    int ReadLinesPerLevel() override { return 10; }
-};
 
 } // namespace
 
@@ -36,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    DefaultSettings settings;
+    MemorySettings settings;
     // No worker: nothing moves on a board without a game.
     TBrixelForm form(settings, false);
     form.show();

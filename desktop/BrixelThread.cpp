@@ -1,11 +1,10 @@
 #include "BrixelThread.h"
 
-#include "BrixelGame.h"
 #include "Sleep.h"
 
 BrixelThread::BrixelThread(BrixelGame& game, bool createSuspended, std::function<void(int)> sleep,
                            std::function<void(bool)> fineTimer)
-    : TThread(createSuspended), game_(game), sleep_(std::move(sleep)),
+    : TThread(createSuspended), pace_(game), sleep_(std::move(sleep)),
       fineTimer_(std::move(fineTimer)) {
     if (!sleep_) {
         sleep_ = [this](int ms) { Sleep(ms); };
@@ -13,14 +12,14 @@ BrixelThread::BrixelThread(BrixelGame& game, bool createSuspended, std::function
     if (!fineTimer_) {
         fineTimer_ = UseFineTimer;
     }
-    game_.State.OnChange = [handle = Handle()] { handle->Wake(); };
+    game.State.OnChange = [handle = Handle()] { handle->Wake(); };
     if (!CreateSuspended) {
         Start();
     }
 }
 
 void BrixelThread::SyncTick() {
-    game_.Tick();
+    pace_.Tick();
 }
 
 void BrixelThread::HoldFineTimer(bool hold) {
@@ -32,18 +31,35 @@ void BrixelThread::HoldFineTimer(bool hold) {
 
 void BrixelThread::Execute() {
     while (!Terminated()) {
-        if (game_.State == gsRunning) {
+        if (pace_.TickMayRun()) {
             HoldFineTimer(true);
             Synchronize([this] { SyncTick(); });
-            // Read after the tick, so a level step it made sets this sleep.
-            sleep_(game_.LevelDelay());
+            sleep_(pace_.DelayAfterTick());
         } else {
             // Idle, paused, over or locking: nothing to do until the state
             // changes, and every change wakes this wait. A look every 100 ms
             // would find the same state, only later.
             HoldFineTimer(false);
-            WaitUntil([this] { return game_.State == gsRunning; });
+            WaitUntil([this] { return pace_.TickMayRun(); });
         }
     }
     HoldFineTimer(false);
+}
+
+BrixelWorker::BrixelWorker(BrixelControl& control, bool start, std::function<void(int)> sleep)
+    : control_(control) {
+    auto* thread = new BrixelThread(control.Game(), !start, std::move(sleep));
+    thread->FreeOnTerminate = true;
+    handle_ = thread->Handle();
+    if (!start) {
+        // Never started, so it will not delete itself.
+        delete thread;
+    }
+    control_.SetDriver(this);
+}
+
+BrixelWorker::~BrixelWorker() {
+    control_.SetDriver(nullptr);
+    handle_->Terminate();
+    handle_->WaitFor();
 }
