@@ -97,9 +97,21 @@ extern "C" int flock(int fd, int operation) noexcept {
     return result;
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept {
+namespace {
+
+int Rename(int fromFolder, const char* from, int toFolder, const char* to) {
     PauseOnce(BeforeReplace);
-    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+}
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    return Rename(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    return Rename(fromFolder, from, toFolder, to);
 }
 
 extern "C" int fsync(int fd) {
