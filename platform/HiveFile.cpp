@@ -108,20 +108,29 @@ int OpenLockFile(int folder, const std::string& lockName) {
     return fd;
 }
 
-// The native lock on the lock file, polled at short, even intervals: a
-// blocking wait could not give up after LockTimeout, and a growing pause
-// could let a writer that waits behind a busy one never find the lock free.
-bool TakeLock(int lockFd, Clock::time_point deadline) {
-    while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+enum class Lock {
+    Taken,
+    Busy,    // another writer held it until the deadline
+    Refused, // the file system locks no such file, or the descriptor cannot be locked
+};
+
+// The native lock on `fd`, polled at short, even intervals: a blocking wait
+// could not give up after LockTimeout, and a growing pause could let a
+// writer that waits behind a busy one never find the lock free.
+Lock TakeLock(int fd, Clock::time_point deadline) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK || Clock::now() >= deadline) {
-            return false;
+        if (errno != EWOULDBLOCK) {
+            return Lock::Refused;
+        }
+        if (Clock::now() >= deadline) {
+            return Lock::Busy;
         }
         std::this_thread::sleep_for(LockPoll);
     }
-    return true;
+    return Lock::Taken;
 }
 
 // Whether what `fd` is open on is still what `name` (in the folder `at`)
@@ -133,10 +142,10 @@ bool IsNamed(int fd, int at, const std::string& name, int flags) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// The hive's folder, to work in. One that may be written and entered but not
-// read still takes a write, as it did when writes went by names: it is opened
-// only as a place (O_PATH), which is enough for every step but the folder's
-// flush.
+// The hive's folder, to work in and to lock. One that may be written and
+// entered but not read still takes a write, as it did when writes went by
+// names: it is opened only as a place (O_PATH), which is enough for every
+// step but the folder's lock and its flush.
 int OpenFolder(const std::string& path) {
     constexpr int Flags = O_DIRECTORY | O_CLOEXEC;
     const int fd = ::open(path.c_str(), O_RDONLY | Flags);
@@ -399,6 +408,29 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
         if (folder.get() < 0) {
             return false;
         }
+        // The lock that keeps a second writer out is the folder's: a lock
+        // file can be removed while its holder is inside its section, and the
+        // next writer then locks a new one that no one holds. Checks of the
+        // lock file, however late, leave the instant between the last of
+        // them and the rename. The folder cannot be removed while the hive
+        // is in it, and one put in its place is not the folder that this
+        // writer holds, works in and renames in; a writer of this game waits
+        // here for the one before, whatever becomes of the lock file. Writes
+        // to other files in the same folder wait for each other too, a few
+        // milliseconds each; the game's own folder holds nothing but the
+        // hive's files.
+        //
+        // Where the folder cannot be locked (a file system that refuses the
+        // native lock on a folder, as some network file systems do, with
+        // EINVAL, ENOLCK, EOPNOTSUPP or any error but "held by another"; a
+        // folder only opened as a place) the write goes on under the lock
+        // file alone, as writes did before there was a folder lock: two
+        // writers still keep each other out, and only a lock file removed in
+        // that instant can cost a value. Failing every write there would
+        // cost them all.
+        if (TakeLock(folder.get(), deadline) == Lock::Busy) {
+            return false;
+        }
         // Whether what this writer holds is still what the names say: the
         // folder it opened is the hive's folder, and the lock file it locked
         // is the lock file there. Links on the way to the folder lead to it,
@@ -407,14 +439,21 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
             return IsNamed(folder.get(), AT_FDCWD, folderPath, 0) &&
                    IsNamed(lockFd, folder.get(), lockName, AT_SYMLINK_NOFOLLOW);
         };
+        // The lock file as well: older copies of the game lock it and nothing
+        // else, and one of them running beside this one must still wait for
+        // it and be waited for. Every writer of this game takes the folder
+        // first and the lock file second, and older ones only the lock file,
+        // so no two writers can each hold what the other waits for.
         const Fd lock(OpenLockFile(folder.get(), lockName));
-        if (lock.get() < 0 || !TakeLock(lock.get(), deadline)) {
+        if (lock.get() < 0 || TakeLock(lock.get(), deadline) != Lock::Taken) {
             return false;
         }
         // A writer that opened the lock file just before it was removed (or
         // replaced) gets a lock that no later writer will ask for: they open
         // the name afresh. Such a lock keeps no one out; take the lock again
-        // on what the name now holds. The lock goes when `lock` closes.
+        // on what the name now holds. Both locks go when their descriptors
+        // close. Under the folder lock only an older copy of the game can
+        // have taken the new lock file meanwhile.
         if (!stillNamed(lock.get())) {
             if (Clock::now() >= deadline) {
                 return false;
@@ -439,13 +478,17 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
             return false;
         }
         // The lock file can also go while this writer is inside its section
-        // (a clean-up tool, a person), and another writer may then have taken
-        // a new one and stored its value after this one read the file. No
-        // lock file can keep that writer out; what can be kept is its value:
-        // this replacement, made from what was read before, must not take the
-        // hive's name. Start again under the lock file that is there now.
-        // Only a removal in the instant between this check and the rename
-        // still goes unseen.
+        // (a clean-up tool, a person), and a writer that the folder lock does
+        // not stop (an older copy of the game, or any writer where the folder
+        // cannot be locked) may then have taken a new one and stored its
+        // value after this one read the file. What can still be kept is its
+        // value: this replacement, made from what was read before, must not
+        // take the hive's name. Start again under the lock file that is there
+        // now. Only a removal in the instant between this check and the
+        // rename goes unseen, and only by such a writer. A folder moved aside
+        // meanwhile sends this write there instead, which cannot replace a
+        // later writer's file in the folder now at its name; this check
+        // sends it after that writer.
         if (!stillNamed(lock.get())) {
             ::unlinkat(folder.get(), temp->c_str(), 0);
             if (Clock::now() >= deadline) {
