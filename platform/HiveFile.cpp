@@ -83,22 +83,22 @@ private:
     int fd_;
 };
 
-// Opens the lock file, making it when it is missing. One that this writer
-// makes goes to whoever owns its folder, so that a write as root leaves the
-// owner a lock file that the owner can open. A link or anything but a plain
-// file in its place is refused, so that a write as root cannot be led to
-// make or lock a file elsewhere.
-int OpenLockFile(const std::string& lockPath) {
+// Opens the lock file in `folder`, making it when it is missing. One that
+// this writer makes goes to whoever owns the folder, so that a write as root
+// leaves the owner a lock file that the owner can open. A link or anything
+// but a plain file in its place is refused, so that a write as root cannot be
+// led to make or lock a file elsewhere.
+int OpenLockFile(int folder, const std::string& lockName) {
     constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(lockPath.c_str(), Flags | O_CREAT | O_EXCL, 0666);
+    int fd = ::openat(folder, lockName.c_str(), Flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
-        struct stat folder = {};
-        if (::stat(FolderOf(lockPath).c_str(), &folder) == 0 &&
-            (folder.st_uid != ::geteuid() || folder.st_gid != ::getegid())) {
-            [[maybe_unused]] const int ignored = ::fchown(fd, folder.st_uid, folder.st_gid);
+        struct stat owner = {};
+        if (::fstat(folder, &owner) == 0 &&
+            (owner.st_uid != ::geteuid() || owner.st_gid != ::getegid())) {
+            [[maybe_unused]] const int ignored = ::fchown(fd, owner.st_uid, owner.st_gid);
         }
     } else if (errno == EEXIST) {
-        fd = ::open(lockPath.c_str(), Flags);
+        fd = ::openat(folder, lockName.c_str(), Flags);
     }
     struct stat st = {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -108,29 +108,48 @@ int OpenLockFile(const std::string& lockPath) {
     return fd;
 }
 
-// The native lock on the lock file, polled at short, even intervals: a
-// blocking wait could not give up after LockTimeout, and a growing pause
-// could let a writer that waits behind a busy one never find the lock free.
-bool TakeLock(int lockFd, Clock::time_point deadline) {
-    while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+enum class Lock {
+    Taken,
+    Busy,    // another writer held it until the deadline
+    Refused, // the file system locks no such file, or the descriptor cannot be locked
+};
+
+// The native lock on `fd`, polled at short, even intervals: a blocking wait
+// could not give up after LockTimeout, and a growing pause could let a
+// writer that waits behind a busy one never find the lock free.
+Lock TakeLock(int fd, Clock::time_point deadline) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK || Clock::now() >= deadline) {
-            return false;
+        if (errno != EWOULDBLOCK) {
+            return Lock::Refused;
+        }
+        if (Clock::now() >= deadline) {
+            return Lock::Busy;
         }
         std::this_thread::sleep_for(LockPoll);
     }
-    return true;
+    return Lock::Taken;
 }
 
-// Whether the lock file that `lockFd` is open on is still the one at the
-// lock's name.
-bool HoldsNamedLock(int lockFd, const std::string& lockPath) {
+// Whether what `fd` is open on is still what `name` (in the folder `at`)
+// names, the name's last link followed or not as `flags` say.
+bool IsNamed(int fd, int at, const std::string& name, int flags) {
     struct stat held = {};
     struct stat named = {};
-    return ::fstat(lockFd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+    return ::fstat(fd, &held) == 0 && ::fstatat(at, name.c_str(), &named, flags) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// The hive's folder, to work in and to lock. One that may be written and
+// entered but not read still takes a write, as it did when writes went by
+// names: it is opened only as a place (O_PATH), which is enough for every
+// step but the folder's lock and its flush.
+int OpenFolder(const std::string& path) {
+    constexpr int Flags = O_DIRECTORY | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), O_RDONLY | Flags);
+    return fd < 0 && errno == EACCES ? ::open(path.c_str(), O_PATH | Flags) : fd;
 }
 
 bool IsFolder(const std::string& path) {
@@ -171,8 +190,8 @@ bool MakeFolders(const std::string& folder) {
 }
 
 // A replacement's name, beside the file: "<file>.<pid>-<n>.tmp".
-std::string TemporaryName(const std::string& file, unsigned n) {
-    return file + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+std::string TemporaryName(const std::string& fileName, unsigned n) {
+    return fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
 }
 
 // The process whose replacement a file in the folder is, or 0 when the name
@@ -201,10 +220,15 @@ pid_t WriterOfTemporary(const std::string& name, const std::string& fileName) {
 // the holder finds was left by a writer that did not finish: killed, or its
 // machine went down. Even so only those of processes that have ended go;
 // those of a process that still runs stay, whatever it is doing.
-void RemoveTemporariesOfGoneWriters(const std::string& file) {
-    const std::string fileName = NameOf(file);
-    DIR* folder = ::opendir(FolderOf(file).c_str());
+void RemoveTemporariesOfGoneWriters(int at, const std::string& fileName) {
+    // A descriptor of its own: the listing moves its offset, and closing it
+    // must leave `at` open.
+    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (folder == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return;
     }
     while (const dirent* entry = ::readdir(folder)) {
@@ -240,18 +264,20 @@ bool WriteAll(int fd, const std::string& bytes) {
 // old bytes or the new. It gets the old file's permissions (and its owner,
 // where the writer may give it), so that a write as another user, root
 // included, changes neither who may read the hive nor who may write it.
-// Returns the new file's name; none, and nothing left behind, when any step
-// fails.
-std::optional<std::string> WriteReplacement(const std::string& target, const std::string& bytes) {
+// Returns the new file's name in `folder`; none, and nothing left behind,
+// when any step fails.
+std::optional<std::string> WriteReplacement(int folder, const std::string& target,
+                                            const std::string& bytes) {
     struct stat old = {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::fstatat(folder, target.c_str(), &old, 0) == 0;
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
         temp = TemporaryName(target, counter++);
         // A new hive gets the writer's usual permissions (0666 less its umask).
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        raw = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                       exists ? 0600 : 0666);
         if (raw < 0 && errno != EEXIST) {
             return std::nullopt;
         }
@@ -275,25 +301,17 @@ std::optional<std::string> WriteReplacement(const std::string& target, const std
     ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
     if (!ok) {
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
         return std::nullopt;
     }
     return temp;
 }
 
-// The new name lasts only once the folder is on disk too; the bytes already
-// are, so a failure here loses nothing that was promised.
-void FlushFolder(const std::string& file) {
-    Fd folder(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
-        ::fsync(folder.get());
-    }
-}
-
 // Non-blocking, so that a pipe or device put in the hive's place cannot hang
-// its reader before it is found not to be a file.
-std::optional<std::string> LoadFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// its reader before it is found not to be a file. `path` is taken from the
+// folder `at`.
+std::optional<std::string> LoadFile(int at, const std::string& path) {
+    Fd fd(::openat(at, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     }
@@ -365,7 +383,7 @@ std::optional<std::string> HiveFile::Load() const {
     if (path_.empty()) {
         return std::nullopt;
     }
-    return LoadFile(path_);
+    return LoadFile(AT_FDCWD, path_);
 }
 
 // Lock, re-read, edit, replace: two writers never lose each other's value.
@@ -374,27 +392,75 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
         return false;
     }
     const std::string file = ResolvedFile(path_);
-    if (file == path_ && !MakeFolders(FolderOf(file))) {
+    const std::string folderPath = FolderOf(file);
+    if (file == path_ && !MakeFolders(folderPath)) {
         return false;
     }
-    const std::string lockPath = file + ".lock";
+    const std::string name = NameOf(file);
+    const std::string lockName = name + ".lock";
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lockWait.load());
     while (true) {
-        const Fd lock(OpenLockFile(lockPath));
-        if (lock.get() < 0 || !TakeLock(lock.get(), deadline)) {
+        // Every step below goes through this descriptor rather than through
+        // names, so that the files a write locks, reads, makes and replaces
+        // are all in one folder, the one it holds open, even when that
+        // folder is moved aside and another made in its place meanwhile.
+        const Fd folder(OpenFolder(folderPath));
+        if (folder.get() < 0) {
+            return false;
+        }
+        // The lock that keeps a second writer out is the folder's: a lock
+        // file can be removed while its holder is inside its section, and the
+        // next writer then locks a new one that no one holds. Checks of the
+        // lock file, however late, leave the instant between the last of
+        // them and the rename. The folder cannot be removed while the hive
+        // is in it, and one put in its place is not the folder that this
+        // writer holds, works in and renames in; a writer of this game waits
+        // here for the one before, whatever becomes of the lock file. Writes
+        // to other files in the same folder wait for each other too, a few
+        // milliseconds each; the game's own folder holds nothing but the
+        // hive's files.
+        //
+        // Where the folder cannot be locked (a file system that refuses the
+        // native lock on a folder, as some network file systems do, with
+        // EINVAL, ENOLCK, EOPNOTSUPP or any error but "held by another"; a
+        // folder only opened as a place) the write goes on under the lock
+        // file alone, as writes did before there was a folder lock: two
+        // writers still keep each other out, and only a lock file removed in
+        // that instant can cost a value. Failing every write there would
+        // cost them all.
+        if (TakeLock(folder.get(), deadline) == Lock::Busy) {
+            return false;
+        }
+        // Whether what this writer holds is still what the names say: the
+        // folder it opened is the hive's folder, and the lock file it locked
+        // is the lock file there. Links on the way to the folder lead to it,
+        // the lock file's own name is no link (OpenLockFile refuses one).
+        auto stillNamed = [&](int lockFd) {
+            return IsNamed(folder.get(), AT_FDCWD, folderPath, 0) &&
+                   IsNamed(lockFd, folder.get(), lockName, AT_SYMLINK_NOFOLLOW);
+        };
+        // The lock file as well: older copies of the game lock it and nothing
+        // else, and one of them running beside this one must still wait for
+        // it and be waited for. Every writer of this game takes the folder
+        // first and the lock file second, and older ones only the lock file,
+        // so no two writers can each hold what the other waits for.
+        const Fd lock(OpenLockFile(folder.get(), lockName));
+        if (lock.get() < 0 || TakeLock(lock.get(), deadline) != Lock::Taken) {
             return false;
         }
         // A writer that opened the lock file just before it was removed (or
         // replaced) gets a lock that no later writer will ask for: they open
         // the name afresh. Such a lock keeps no one out; take the lock again
-        // on what the name now holds. The lock goes when `lock` closes.
-        if (!HoldsNamedLock(lock.get(), lockPath)) {
+        // on what the name now holds. Both locks go when their descriptors
+        // close. Under the folder lock only an older copy of the game can
+        // have taken the new lock file meanwhile.
+        if (!stillNamed(lock.get())) {
             if (Clock::now() >= deadline) {
                 return false;
             }
             continue;
         }
-        std::optional<std::string> bytes = LoadFile(file);
+        std::optional<std::string> bytes = LoadFile(folder.get(), name);
         if (!bytes) {
             return false;
         }
@@ -407,31 +473,37 @@ bool HiveFile::Modify(const std::function<Edit(std::string& bytes)>& edit) const
         if (bytes->size() > static_cast<std::size_t>(MaxBytes)) {
             return false;
         }
-        const std::optional<std::string> temp = WriteReplacement(file, *bytes);
+        const std::optional<std::string> temp = WriteReplacement(folder.get(), name, *bytes);
         if (!temp) {
             return false;
         }
         // The lock file can also go while this writer is inside its section
-        // (a clean-up tool, a person), and another writer may then have taken
-        // a new one and stored its value after this one read the file. No
-        // lock file can keep that writer out; what can be kept is its value:
-        // this replacement, made from what was read before, must not take the
-        // hive's name. Start again under the lock file that is there now.
-        // Only a removal in the instant between this check and the rename
-        // still goes unseen.
-        if (!HoldsNamedLock(lock.get(), lockPath)) {
-            ::unlink(temp->c_str());
+        // (a clean-up tool, a person), and a writer that the folder lock does
+        // not stop (an older copy of the game, or any writer where the folder
+        // cannot be locked) may then have taken a new one and stored its
+        // value after this one read the file. What can still be kept is its
+        // value: this replacement, made from what was read before, must not
+        // take the hive's name. Start again under the lock file that is there
+        // now. Only a removal in the instant between this check and the
+        // rename goes unseen, and only by such a writer. A folder moved aside
+        // meanwhile sends this write there instead, which cannot replace a
+        // later writer's file in the folder now at its name; this check
+        // sends it after that writer.
+        if (!stillNamed(lock.get())) {
+            ::unlinkat(folder.get(), temp->c_str(), 0);
             if (Clock::now() >= deadline) {
                 return false;
             }
             continue;
         }
-        if (::rename(temp->c_str(), file.c_str()) != 0) {
-            ::unlink(temp->c_str());
+        if (::renameat(folder.get(), temp->c_str(), folder.get(), name.c_str()) != 0) {
+            ::unlinkat(folder.get(), temp->c_str(), 0);
             return false;
         }
-        FlushFolder(file);
-        RemoveTemporariesOfGoneWriters(file);
+        // The new name lasts only once the folder is on disk too; the bytes
+        // already are, so a failure here loses nothing that was promised.
+        ::fsync(folder.get());
+        RemoveTemporariesOfGoneWriters(folder.get(), name);
         return true;
     }
 }

@@ -13,16 +13,24 @@
 // however many links deep, even before that file exists: it is locked and
 // replaced there, and the link stays.
 //
-// The lock is the native lock (flock) on the file's name plus ".lock", a file
-// that writers make once and never remove. The system lets go of the lock
-// when its holder ends, however it ends, so a killed writer blocks no one and
-// no rule has to guess from a lock file's age or contents whether its writer
-// still runs: a writer stopped at any step, for however long, keeps what it
-// holds. A lock counts only while its file is still the one under the lock's
-// name; a writer whose lock file was removed or replaced by someone else
-// takes the lock again, and does not put a replacement made under a lost
-// lock in place. A write waits for the lock at most LockTimeout and then
-// fails.
+// The lock is two native locks (flock). One is on the folder that holds the
+// file: it cannot be removed while the file is in it, so a second writer
+// waits for the first whatever becomes of the other lock's file. The other
+// is on the file's name plus ".lock", a file that writers make once and never
+// remove, and the only lock that older copies of the game take; taking it
+// too keeps them and this one out of each other's writes. The system lets go
+// of both when their holder ends, however it ends, so a killed writer blocks
+// no one and no rule has to guess from a lock file's age or contents whether
+// its writer still runs: a writer stopped at any step, for however long,
+// keeps what it holds. A lock file counts only while it is still the one
+// under the lock's name; a writer whose lock file was removed or replaced by
+// someone else takes the lock again, and does not put a replacement made
+// under a lost lock in place. A folder that cannot be locked (some network
+// file systems refuse to) leaves the lock file alone, as before there was a
+// folder lock: writes go on, and there, as beside an older copy of the game,
+// a lock file removed in the instant before a rename can still cost the value
+// of a write that reported success. A write waits for the locks at most
+// LockTimeout and then fails.
 class HiveFile {
 public:
     // The largest file that is read, and so the largest that a write may

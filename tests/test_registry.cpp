@@ -45,7 +45,7 @@ using namespace std::chrono_literals;
 // makes, so that the same test holds whatever locks the hive: the native lock,
 // the flush of the new file and the rename that puts it in place. The same
 // calls let a test play a disk that fails a flush or stores less than it is
-// given.
+// given, or a file system that locks no folders.
 namespace {
 
 enum PausePoint : unsigned {
@@ -73,6 +73,9 @@ std::atomic<unsigned> diskFaults{0};
 std::string faultFolder;
 // The calls that met a fault, so that a test knows its fault was met at all.
 std::atomic<int> faultsMet{0};
+// The error with which the native lock on a folder fails, as on file systems
+// that lock no folders; 0 for none.
+std::atomic<int> folderLockError{0};
 
 bool InFaultFolder(int fd) {
     char link[64];
@@ -86,6 +89,13 @@ bool InFaultFolder(int fd) {
 } // namespace
 
 extern "C" int flock(int fd, int operation) noexcept {
+    struct stat st = {};
+    if (const int error = folderLockError;
+        error != 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ++faultsMet;
+        errno = error;
+        return -1;
+    }
     if ((operation & LOCK_EX) != 0) {
         PauseOnce(BeforeNativeLock);
     }
@@ -97,9 +107,21 @@ extern "C" int flock(int fd, int operation) noexcept {
     return result;
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept {
+namespace {
+
+int Rename(int fromFolder, const char* from, int toFolder, const char* to) {
     PauseOnce(BeforeReplace);
-    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+}
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    return Rename(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    return Rename(fromFolder, from, toFolder, to);
 }
 
 extern "C" int fsync(int fd) {
@@ -398,8 +420,12 @@ private slots:
     void writeFailsWhenHiveVanishesAfterOpening();
     void writeStaysWithinSizeLimit_data();
     void writeStaysWithinSizeLimit();
+    void writerOnRemovedLockFileTakesTheLockAgain_data();
     void writerOnRemovedLockFileTakesTheLockAgain();
-    void writerWhoseLockFileWentStartsAgain();
+    void lockFileRemovedDuringAWriteLosesNoValue_data();
+    void lockFileRemovedDuringAWriteLosesNoValue();
+    void writeWithoutFolderLock_data();
+    void writeWithoutFolderLock();
     void writeFailsWhenFlushFails();
     void writeCarriesOnAfterShortWrites_data();
     void writeCarriesOnAfterShortWrites();
@@ -433,6 +459,7 @@ void TestRegistry::init() {
 void TestRegistry::cleanup() {
     diskFaults = 0;
     faultsMet = 0;
+    folderLockError = 0;
     HiveFile::SetLockWait(HiveFile::LockTimeout);
     // Tests take rights away; give them back so that the folder can go.
     QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -729,8 +756,8 @@ void TestRegistry::writerInsideItsWriteKeepsTheLock_data() {
     QTest::addColumn<QString>("holderPath");
     QTest::addColumn<QString>("latePath");
     QTest::addColumn<bool>("lateStopsBeforeLock");
-    // The late writer has made its lock file and stops before its native
-    // lock on it, long enough for its lock file to look left behind.
+    // The late writer stops before its first native lock, long enough for
+    // the lock file to look left behind.
     QTest::newRow("late writer stopped before its native lock") << "file"
                                                                 << "file" << true;
     // One file under two names has one lock.
@@ -759,6 +786,7 @@ void TestRegistry::writerInsideItsWriteKeepsTheLock() {
 
     ChildWriter late;
     if (lateStopsBeforeLock) {
+        WriteFile(hive_ + ".lock", ""); // as earlier writes leave it
         late.Start(pathOf(latePath), "BeginLine", 5, BeforeNativeLock | WhenLockBusy);
         QCOMPARE(late.Wait(), ChildWriter::State::Stopped);
         Age(hive_ + ".lock", 60);
@@ -912,15 +940,25 @@ void TestRegistry::writeStaysWithinSizeLimit() {
     }
 }
 
+void TestRegistry::writerOnRemovedLockFileTakesTheLockAgain_data() {
+    QTest::addColumn<int>("folderLockError"); // 0: the folder can be locked
+    QTest::newRow("folder lock") << 0;
+    QTest::newRow("lock file alone") << EINVAL;
+}
+
 // A writer that opened the lock file just before it was removed may find no
 // one holding it, while a writer that came later holds the lock file now
 // under its name. The first must then wait for the later one, outside its
-// own section, and neither value may be lost.
+// own section, and neither value may be lost. With the folder lock the first
+// is stopped before it and waits there.
 void TestRegistry::writerOnRemovedLockFileTakesTheLockAgain() {
+    QFETCH(int, folderLockError);
+    ::folderLockError = folderLockError;
     WriteFile(hive_, Brixel + "\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000001\n");
+    WriteFile(hive_ + ".lock", ""); // as earlier writes leave it
     ChildWriter early;
     early.Start(hive_, "BeginLine", 5, BeforeNativeLock | WhenLockBusy | BeforeFlush);
-    QCOMPARE(early.Wait(), ChildWriter::State::Stopped); // its lock file open, not locked
+    QCOMPARE(early.Wait(), ChildWriter::State::Stopped); // about to take its first lock
     QVERIFY(QFile::remove(hive_ + ".lock"));
     ChildWriter holder;
     holder.Start(hive_, "Lines", 7, BeforeReplace);
@@ -939,24 +977,98 @@ void TestRegistry::writerOnRemovedLockFileTakesTheLockAgain() {
     QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
 }
 
-// The lock file removed while a writer is inside its section: the next
-// writer makes a new one and stores its value, which no lock file could
-// prevent. The first must not then put in place the file it made from what
-// it read before: it starts again, and both values stay.
-void TestRegistry::writerWhoseLockFileWentStartsAgain() {
+void TestRegistry::lockFileRemovedDuringAWriteLosesNoValue_data() {
+    QTest::addColumn<unsigned>("firstStopsAt");
+    QTest::addColumn<int>("folderLockError"); // 0: the folder can be locked
+    QTest::addColumn<bool>("secondWaits");
+    QTest::newRow("first before its flush") << unsigned{BeforeFlush} << 0 << true;
+    // Past its last look at the lock file: no check of the lock file can
+    // see the removal any more.
+    QTest::newRow("first inside its rename") << unsigned{BeforeReplace} << 0 << true;
+    // Without the folder lock the second writer goes through, and the first
+    // finds its lock file gone and starts again. Stopped inside its rename
+    // it would put back what it read before: the window that the lock file
+    // alone leaves, and so no row.
+    QTest::newRow("first before its flush, lock file alone")
+        << unsigned{BeforeFlush} << EINVAL << false;
+}
+
+// The lock file removed (a clean-up tool, a person) while a writer is inside
+// its section: the next writer makes a new lock file, which no longer keeps
+// it out. The folder lock still does; the second writer waits for the
+// first, then stores its value on top of the first's. Every write that
+// reports success is in the file at the end.
+void TestRegistry::lockFileRemovedDuringAWriteLosesNoValue() {
+    QFETCH(unsigned, firstStopsAt);
+    QFETCH(int, folderLockError);
+    QFETCH(bool, secondWaits);
+    ::folderLockError = folderLockError;
     WriteFile(hive_, Brixel + "\"BeginLine\"=dword:00000001\n\"Lines\"=dword:00000001\n");
     ChildWriter first;
-    first.Start(hive_, "Lines", 7, BeforeFlush);
+    first.Start(hive_, "BeginLine", 5, firstStopsAt);
     QCOMPARE(first.Wait(), ChildWriter::State::Stopped);
     QVERIFY(QFile::remove(hive_ + ".lock"));
     ChildWriter second;
-    second.Start(hive_, "BeginLine", 5, 0);
-    QCOMPARE(second.Finish(), 0);
+    second.Start(hive_, "Lines", 222, WhenLockBusy);
+    // Stopped where it found the lock busy, or done.
+    const ChildWriter::State secondThen = second.Wait();
+    // Let it wait on while the first is still stopped.
+    second.Resume();
+    const int firstResult = first.Finish();
+    const int secondResult = second.Finish();
 
-    QCOMPARE(first.Finish(), 0);
-
+    QCOMPARE(firstResult, 0);
+    QCOMPARE(secondResult, 0);
     QCOMPARE(RegInfo().ReadBeginLevel(), 5);
-    QCOMPARE(RegInfo().ReadLinesPerLevel(), 7);
+    QCOMPARE(RegInfo().ReadLinesPerLevel(), 222);
+    QCOMPARE(secondThen, secondWaits ? ChildWriter::State::Stopped : ChildWriter::State::Exited);
+    QCOMPARE(Temporaries(dir_->path()), QStringList());
+}
+
+void TestRegistry::writeWithoutFolderLock_data() {
+    QTest::addColumn<int>("folderLockError"); // 0: none
+    QTest::addColumn<bool>("readableFolder");
+    QTest::newRow("folder lock refused, EINVAL") << EINVAL << true;
+    QTest::newRow("folder lock refused, ENOLCK") << ENOLCK << true;
+    QTest::newRow("folder lock refused, EOPNOTSUPP") << EOPNOTSUPP << true;
+    // It may be written and entered, so the settings can be stored, but not
+    // opened to be locked.
+    QTest::newRow("folder that may not be read") << 0 << false;
+}
+
+// A folder that cannot be locked (some network file systems refuse the
+// native lock on folders) does not fail every write: the lock file alone
+// serves, as it did before there was a folder lock. Writes go through, and
+// one whose lock file another writer holds, an older copy of the game
+// included, still waits and fails.
+void TestRegistry::writeWithoutFolderLock() {
+    QFETCH(int, folderLockError);
+    QFETCH(bool, readableFolder);
+    ::folderLockError = folderLockError;
+    WriteFile(hive_, Brixel + "\"Lines\"=dword:00000001\n");
+    if (!readableFolder) {
+        GiveToOrdinaryUser(dir_->path());
+        QVERIFY(QFile::setPermissions(dir_->path(), QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const std::string lockPath = QFile::encodeName(hive_ + ".lock").toStdString();
+    HiveFile::SetLockWait(100ms);
+
+    // Each failed check sets one bit of the result.
+    auto body = [&] {
+        int failed = 0;
+        failed |= ErrorOf([] { RegInfo().WriteLinesPerLevel(7); }).isEmpty() ? 0 : 1;
+        failed |= RegInfo().ReadLinesPerLevel() == 7 ? 0 : 2;
+        const int other = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0) {
+            return failed | 4;
+        }
+        failed |= ErrorOf([] { RegInfo().WriteLinesPerLevel(8); }).isEmpty() ? 8 : 0;
+        ::close(other);
+        failed |= RegInfo().ReadLinesPerLevel() == 7 ? 0 : 16;
+        failed |= folderLockError == 0 || faultsMet > 0 ? 0 : 32;
+        return failed;
+    };
+    QCOMPARE(readableFolder ? body() : AsOrdinaryUser(body), 0);
     QCOMPARE(Temporaries(dir_->path()), QStringList());
 }
 
