@@ -27,8 +27,9 @@ declare -A groups=(
              xvfb xauth x11-utils openbox xdotool imagemagick nsis unzip"
   [fuzz]="clang libclang-rt-dev"
   [package]="debhelper dpkg-dev lintian fakeroot"
+  [web]="emscripten chromium chromium-driver python3-selenium"
 )
-order=(build test windows fuzz package)
+order=(build test windows fuzz package web)
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${order[@]}")

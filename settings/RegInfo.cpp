@@ -1,16 +1,13 @@
 #include "RegInfo.h"
 
 #include "Registry.h"
+#include "SettingsNames.h"
 
 #ifndef _WIN32
 #include "SettingsFile.h"
 #endif
 
 namespace {
-
-constexpr char BrixelKey[] = "Software\\Pellamor\\Brixel";
-constexpr char BeginLineValue[] = "BeginLine";
-constexpr char LinesValue[] = "Lines";
 
 // A key that may hold the settings: its root, its path and the registry
 // view it is opened in (on Windows, KEY_WOW64_32KEY for the view of 32-bit
@@ -32,19 +29,19 @@ struct Place {
 // HKEY_LOCAL_MACHINE itself, where an administrator may have set values for
 // every user, in our view of the registry and in the 32-bit one that a
 // 32-bit program sees.
-const Place Stored = {HKEY_CURRENT_USER, BrixelKey, 0};
+const Place Stored = {HKEY_CURRENT_USER, kSettingsKey, 0};
 const Place ReadPlaces[] = {
     Stored,
     {HKEY_CURRENT_USER, "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\Pellamor\\Brixel", 0},
     {HKEY_CURRENT_USER,
      "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\Pellamor\\Brixel", 0},
-    {HKEY_LOCAL_MACHINE, BrixelKey, 0},
-    {HKEY_LOCAL_MACHINE, BrixelKey, KEY_WOW64_32KEY},
+    {HKEY_LOCAL_MACHINE, kSettingsKey, 0},
+    {HKEY_LOCAL_MACHINE, kSettingsKey, KEY_WOW64_32KEY},
 };
 #else
 // The hive file is the player's own: the one place, under the root that the
 // original program used, which stored files keep.
-const Place Stored = {HKEY_LOCAL_MACHINE, BrixelKey, 0};
+const Place Stored = {HKEY_LOCAL_MACHINE, kSettingsKey, 0};
 const Place ReadPlaces[] = {Stored};
 #endif
 
@@ -97,17 +94,17 @@ void RegInfo::WriteSetting(const std::string& name, int value) {
 }
 
 int RegInfo::ReadBeginLevel() {
-    return ReadSetting(BeginLineValue, kDefaultBeginLevel);
+    return ReadSetting(kBeginLineValue, kDefaultBeginLevel);
 }
 
 int RegInfo::ReadLinesPerLevel() {
-    return ReadSetting(LinesValue, kDefaultLinesPerLevel);
+    return ReadSetting(kLinesValue, kDefaultLinesPerLevel);
 }
 
 void RegInfo::WriteBeginLevel(int value) {
-    WriteSetting(BeginLineValue, value);
+    WriteSetting(kBeginLineValue, value);
 }
 
 void RegInfo::WriteLinesPerLevel(int value) {
-    WriteSetting(LinesValue, value);
+    WriteSetting(kLinesValue, value);
 }
