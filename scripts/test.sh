@@ -9,14 +9,15 @@
 # build and every ctest program), install (the install layout and desktop
 # files), e2e (the real program), fuzz, wine (the settings store's registry
 # tests under Wine), windows (the Windows program: cross build, its tests
-# under Wine, the real exe, the installer; scripts/test-windows.sh), asan,
-# tsan. The windows step runs the registry tests too, so wine runs them only
-# without it. The build folders go under $BRIXEL_BUILD_ROOT (default: the
-# source tree).
+# under Wine, the real exe, the installer; scripts/test-windows.sh), web
+# (the core's tests built with Emscripten and run under node;
+# scripts/test-web.sh), asan, tsan. The windows step runs the registry tests
+# too, so wine runs them only without it. The build folders go under
+# $BRIXEL_BUILD_ROOT (default: the source tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(format build install e2e fuzz wine windows asan tsan)
+all=(format build install e2e fuzz wine windows web asan tsan)
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=("${all[@]}")
 want() { [[ " ${steps[*]} " == *" $1 "* ]]; }
@@ -28,6 +29,7 @@ groups=(build)
 want format || want install || want e2e && groups+=(test)
 want fuzz && groups+=(fuzz)
 want wine || want windows && groups+=(windows)
+want web && groups+=(web)
 scripts/install-deps.sh "${groups[@]}"
 
 root=${BRIXEL_BUILD_ROOT:-.}
@@ -79,6 +81,11 @@ fi
 if want windows; then
   echo "== the Windows program under Wine (the registry tests included)"
   scripts/test-windows.sh
+fi
+
+if want web; then
+  echo "== the core built with Emscripten, its tests under node"
+  scripts/test-web.sh
 fi
 
 if want asan; then

@@ -134,7 +134,8 @@ TEST_CASE("the key map in every state") {
                 {'A', "A", "none"},
                 {13, "enter", "none"},
                 {vk::Menu, "alt as a plain key", "none"}};
-    for (const auto& [stateName, state] : kStates) {
+    for (const auto& [name, state] : kStates) {
+        const std::string& stateName = name; // CAPTURE's lambda takes no binding in clang 14
         for (const auto& key : keys) {
             CAPTURE(stateName);
             INFO(key.name);
@@ -167,7 +168,8 @@ TEST_CASE("the key map in every state") {
 }
 
 TEST_CASE("Alt drops while the game runs and is swallowed in every state") {
-    for (const auto& [stateName, state] : kStates) {
+    for (const auto& [name, state] : kStates) {
+        const std::string& stateName = name; // CAPTURE's lambda takes no binding in clang 14
         CAPTURE(stateName);
         ControlFixture fx;
         fx.SetState(state);
@@ -284,7 +286,8 @@ TEST_CASE("closing the window stops the driver and ends the dialogs as cancelled
 }
 
 TEST_CASE("Options, More... is offered only while no game is under way") {
-    for (const auto& [stateName, state] : kStates) {
+    for (const auto& [name, state] : kStates) {
+        const std::string& stateName = name; // CAPTURE's lambda takes no binding in clang 14
         CAPTURE(stateName);
         ControlFixture fx;
         fx.SetState(state);

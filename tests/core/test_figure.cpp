@@ -322,7 +322,10 @@ TEST_CASE("the preview ignores the figure's place and leaves its rectangles alon
     f.Column = -1;
     f.StepOffset();
     f.PaintPreview(Point(100, 50), bitmap.Canvas());
-    for (auto [x, y] : CellsOf(f, 0)) {
+    // Plain variables: clang 14 (Emscripten's) lets no lambda of CAPTURE take
+    // a structured binding.
+    for (const auto& cell : CellsOf(f, 0)) {
+        const int x = cell.first, y = cell.second;
         CAPTURE(x);
         CAPTURE(y);
         const int l = 102 + 16 * x, t = 52 + 16 * y;
