@@ -29,6 +29,9 @@ void TGuiThread::Run(TThreadHandle& handle, std::uint64_t call) {
 void TThreadHandle::Terminate() {
     std::lock_guard lock(mutex_);
     terminated_ = true;
+    if (call_.state == Call::Waiting) {
+        call_.state = Call::Cancelled;
+    }
     wake_.notify_all();
 }
 

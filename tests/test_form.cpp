@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "GameFixture.h"
 #include "PixelHelpers.h"
+#include "ThreadHelpers.h"
 #include "WindowSystem.h"
 
 #include <QAbstractEventDispatcher>
@@ -976,6 +977,9 @@ void TestForm::shutdown() {
         close();
     }
     QVERIFY(!form->isVisible());
+    // Closed, the window's thread runs no event of its own until the worker
+    // ends: stopping must release a hand-over the worker waits for.
+    QVERIFY2(EndsOnItsOwn(*worker, [] { QCoreApplication::processEvents(); }), kNotEnded);
     form.reset(); // waits for the worker; must come back
     windowGone = true;
     QVERIFY(worker->Finished());

@@ -1,6 +1,7 @@
 #include "BrixelThread.h"
 #include "GameFixture.h"
 #include "RecycledEvent.h"
+#include "ThreadHelpers.h"
 
 #include "QtPlatform.h"
 
@@ -62,7 +63,7 @@ void TestThread::workerTicksArriveThroughTheEventLoop() {
     auto handle = thread->Handle();
     QTRY_VERIFY(fx.game.Figure()->Offset() >= 3); // ticks arrive while we run the loop
     handle->Terminate();
-    handle->WaitFor();
+    QVERIFY2(EndsOnItsOwn(*handle, [] { QCoreApplication::processEvents(); }), kNotEnded);
     const std::vector<int> delays = log.Take();
     QVERIFY(!delays.empty());
     for (int ms : delays)

@@ -34,6 +34,26 @@ inline bool Ends(const TThreadHandle& handle) {
     return true;
 }
 
+// After Terminate: whether the thread ended without the GUI thread's help,
+// as it must (stopping releases a hand-over still waiting). When it did not,
+// `deliver` runs the GUI thread's queue until it has, so that the test
+// fails saying so rather than hanging in a destructor that waits for it.
+inline bool EndsOnItsOwn(const TThreadHandle& handle, const std::function<void()>& deliver) {
+    if (Ends(handle)) {
+        return true;
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!handle.Finished() && std::chrono::steady_clock::now() < limit) {
+        deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The message of a failed EndsOnItsOwn.
+constexpr const char* kNotEnded =
+    "waited 30 s for the thread to end once stopped, with its hand-over not delivered";
+
 // Hands `body` over once and notes whether Synchronize came back.
 class HandingOver final : public TThread {
 public:

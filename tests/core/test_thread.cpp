@@ -23,7 +23,7 @@ TEST_CASE("Synchronize runs the method on the GUI thread and returns after it ra
     REQUIRE(WaitsFor(*worker.Handle(), Wait::HandOver));
     CHECK(!worker.returned);
     CHECK(gui.Deliver() == 1);
-    worker.Handle()->WaitFor();
+    CHECK_MESSAGE(Ends(*worker.Handle()), "waited 30 s for the thread to end after its hand-over");
     CHECK(worker.returned);
     CHECK(ranOn == std::this_thread::get_id());
 }
@@ -36,7 +36,7 @@ TEST_CASE("Terminate releases a hand-over still waiting, which then never runs")
         REQUIRE(gui.WaitForPost());
         REQUIRE(WaitsFor(*worker.Handle(), Wait::HandOver));
         worker.Terminate();
-        worker.Handle()->WaitFor();
+        CHECK_MESSAGE(EndsOnItsOwn(*worker.Handle(), [&] { gui.Deliver(); }), kNotEnded);
         CHECK(worker.returned);
     } // the worker is gone; its posted call is still queued
     CHECK(gui.Deliver() == 1);
@@ -49,13 +49,13 @@ TEST_CASE("a hand-over that cannot be posted, or has no GUI thread, returns with
         FakeGuiThread gui;
         gui.refuse = true;
         HandingOver worker([&] { ran = true; });
-        worker.Handle()->WaitFor();
+        CHECK_MESSAGE(Ends(*worker.Handle()), "waited 30 s for a refused hand-over to return");
         CHECK(worker.returned);
     }
     SUBCASE("no GUI thread") {
         REQUIRE(TGuiThread::Installed() == nullptr);
         HandingOver worker([&] { ran = true; });
-        worker.Handle()->WaitFor();
+        CHECK_MESSAGE(Ends(*worker.Handle()), "waited 30 s for a hand-over without a GUI thread");
         CHECK(worker.returned);
     }
     CHECK(!ran);
@@ -84,7 +84,6 @@ TEST_CASE("a sleep wakes at once when the thread is stopped") {
     REQUIRE(WaitsFor(*handle, Wait::Sleep));
     CHECK(!handle->Finished());
     handle->Terminate();
-    handle->WaitFor();
-    CHECK(handle->Finished());
+    CHECK_MESSAGE(Ends(*handle), "waited 30 s for a stopped sleep to wake");
     CHECK(woke); // the sleep returned; the body went on after it
 }

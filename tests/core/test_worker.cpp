@@ -132,7 +132,7 @@ TEST_CASE("idle, the worker neither ticks nor sleeps until a game runs") {
     fx.game.NewGame();
     REQUIRE(DeliverUntil(gui, [&] { return fx.game.Figure()->Offset() >= 1; }));
     handle->Terminate();
-    handle->WaitFor();
+    CHECK_MESSAGE(EndsOnItsOwn(*handle, [&] { gui.Deliver(); }), kNotEnded);
     CHECK(log.Count() >= 1);
 }
 
@@ -146,7 +146,7 @@ TEST_CASE("running, the worker ticks on the GUI thread, then sleeps the level's 
     // Every tick is a hand-over: the figure moves only as they are delivered.
     REQUIRE(DeliverUntil(gui, [&] { return fx.game.Figure()->Offset() >= 3; }));
     handle->Terminate();
-    handle->WaitFor();
+    CHECK_MESSAGE(EndsOnItsOwn(*handle, [&] { gui.Deliver(); }), kNotEnded);
     const std::vector<int> delays = log.Take();
     CHECK(!delays.empty());
     for (int ms : delays)
@@ -167,7 +167,7 @@ TEST_CASE("a level step in a tick sets the sleep after that tick") {
     const auto handle = StartWorker(fx.game, log)->Handle();
     REQUIRE(DeliverUntil(gui, [&] { return log.Count() >= 2; }));
     handle->Terminate();
-    handle->WaitFor();
+    CHECK_MESSAGE(EndsOnItsOwn(*handle, [&] { gui.Deliver(); }), kNotEnded);
     const std::vector<int> delays = log.Take();
     CHECK(fx.game.Lines() == 4);
     REQUIRE(!delays.empty());
@@ -199,7 +199,7 @@ TEST_CASE("paused, the worker hands nothing over and does not sleep in turns") {
     REQUIRE(DeliverUntil(
         gui, [&] { return fx.game.Figure()->Offset() != offset || fx.game.Figure()->Row != row; }));
     handle->Terminate();
-    handle->WaitFor();
+    CHECK_MESSAGE(EndsOnItsOwn(*handle, [&] { gui.Deliver(); }), kNotEnded);
 }
 
 TEST_CASE("stopped while it waits for the state, the worker ends") {
@@ -210,8 +210,7 @@ TEST_CASE("stopped while it waits for the state, the worker ends") {
     REQUIRE(WaitsFor(*handle, Wait::Condition));
     CHECK(!handle->Finished());
     handle->Terminate();
-    handle->WaitFor();
-    CHECK(handle->Finished());
+    CHECK_MESSAGE(Ends(*handle), "waited 30 s for the worker to end once stopped");
 }
 
 TEST_CASE("stopping releases a hand-over still waiting; the game may go before it arrives") {
@@ -226,7 +225,7 @@ TEST_CASE("stopping releases a hand-over still waiting; the game may go before i
     REQUIRE(WaitsFor(*handle, Wait::HandOver));
     const int offset = fx->game.Figure()->Offset();
     handle->Terminate();
-    handle->WaitFor();
+    CHECK_MESSAGE(EndsOnItsOwn(*handle, [&] { gui.Deliver(); }), kNotEnded);
     CHECK(fx->game.Figure()->Offset() == offset);
     // The game goes; the posted call, delivered late, must not touch it.
     fx.reset();
@@ -268,7 +267,9 @@ TEST_CASE("a worker that does not free itself stops in its destructor") {
     CHECK(!handle->Finished());
     thread->Start();
     REQUIRE(DeliverUntil(gui, [&] { return log.Count() >= 1; }));
-    thread.reset(); // terminates and joins
+    thread->Terminate();
+    CHECK_MESSAGE(EndsOnItsOwn(*handle, [&] { gui.Deliver(); }), kNotEnded);
+    thread.reset(); // joins
     CHECK(handle->Finished());
 }
 
