@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "RegInfo.h"
 #include "Registry.h"
+#include "SettingsStoreCases.h"
 
 #include <sddl.h>
 
@@ -330,9 +331,57 @@ void ReadOnlyMachineKey() {
     CheckEqual(RegInfo().ReadLinesPerLevel(), 12, "Lines still from HKLM");
 }
 
+// The Windows registry as every settings store's cases reach it: the
+// player's key, which the store writes and reads first.
+class RegistryBackend final : public StoreBackend {
+public:
+    ~RegistryBackend() override { Clear(); }
+    // A key locked by RefuseWrites is opened to all again first: its owner
+    // may always change who may do what.
+    void Clear() override {
+        HKEY key = nullptr;
+        PSECURITY_DESCRIPTOR open = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, User.path, 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+            if (ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                    "D:(A;;KA;;;WD)", SDDL_REVISION_1, &open, nullptr)) {
+                RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, open);
+                LocalFree(open);
+            }
+            RegCloseKey(key);
+        }
+        DeleteKeys();
+    }
+    std::unique_ptr<TSettingsStore> Store() override { return std::make_unique<RegInfo>(); }
+    void PutNumber(const std::string& name, int value) override {
+        SetDword(User, name.c_str(), DWORD(value));
+    }
+    void PutOther(const std::string& name) override { SetRaw(User, name.c_str(), REG_SZ, "12", 3); }
+    bool HoldsAnything() override { return KeyExists(User); }
+    // As a key an administrator locked: Everyone may read it, no one write.
+    void RefuseWrites() override {
+        HKEY key = nullptr;
+        PSECURITY_DESCRIPTOR readOnly = nullptr;
+        Check(RegCreateKeyExA(HKEY_CURRENT_USER, User.path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS &&
+                  ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                      "D:(A;;KR;;;WD)", SDDL_REVISION_1, &readOnly, nullptr) &&
+                  RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, readOnly) == ERROR_SUCCESS,
+              "make the player's key read-only");
+        RegCloseKey(key);
+        LocalFree(readOnly);
+    }
+};
+
+// The cases every settings store passes, here on the real registry.
+void EveryStoresCases() {
+    RegistryBackend backend;
+    RunStoreCases(backend, Check);
+}
+
 } // namespace
 
 int main() {
+    EveryStoresCases();
     ReadsDefaultsWithoutKey();
     WritesAndReadsBack();
     OtherTypesReadAsDefault();
