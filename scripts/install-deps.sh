@@ -7,9 +7,9 @@
 #
 # Groups: build (compile and run the game), test (the format check, the real
 # program on X11 and Wayland, the install checks), windows (the Windows
-# program cross-compiled with MinGW-w64, its installer (NSIS), its tests and
-# the program itself run under Wine on an X display), fuzz (libFuzzer), package (the Debian
-# package and its checks).
+# program cross-compiled with MinGW-w64, its installer (NSIS) and zip, its
+# tests and the program itself run under Wine on an X display), fuzz
+# (libFuzzer), package (the Debian package and its checks).
 #
 # A name like "a|b" takes the first of the two that the running release
 # carries: releases rename packages (versioned clang tools, fonts), and no
@@ -24,7 +24,7 @@ declare -A groups=(
           openbox wmctrl weston libfaketime desktop-file-utils appstream"
   [windows]="g++-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-posix wine64|wine
              cmake ninja-build doctest-dev fonts-liberation2|fonts-liberation
-             xvfb xauth x11-utils openbox xdotool imagemagick nsis unzip"
+             xvfb xauth x11-utils openbox xdotool imagemagick nsis zip unzip"
   [fuzz]="clang libclang-rt-dev"
   [package]="debhelper dpkg-dev lintian fakeroot"
 )
