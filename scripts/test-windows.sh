@@ -148,20 +148,12 @@ unzip -p "$zip" Brixel.exe | cmp -s - "$exe" || fail "the zip's Brixel.exe is no
 ok "$(basename "$zip") holds the exe and help.htm"
 
 # Anyone who builds this commit gets the downloads' bytes: a second build
-# from a copy of the tree (what git tracks, and new files it does not
-# ignore) in a deeper folder, so that a path or a time that goes into a
-# file shows. The copy has no history, so it gets the first build's time.
+# from a copy of the tree in a deeper folder, so that a path or a time that
+# goes into a file shows. The copy has no history, so it gets the first
+# build's time.
 again=$work/built/again/in/a/deeper/folder
-mkdir -p "$again/source"
 again_start=$SECONDS
-# Build folders under the tree that git does not ignore stay out.
-inside=$(realpath -m --relative-to=. "$root")
-[[ $inside == . || $inside == ../* || $inside == .. ]] && inside=
-git ls-files -z --cached --others --exclude-standard >"$work/files" ||
-  fail "the second build copies what git tracks, and this is no git checkout"
-{ if [ -n "$inside" ]; then grep -zv "^$inside/" "$work/files"; else cat "$work/files"; fi; } |
-  tar --null -T - --ignore-failed-read -cf - 2>"$work/tar.log" | tar -C "$again/source" -xf - ||
-  { cat "$work/tar.log" >&2; fail "the tree could not be copied to $again/source"; }
+scripts/copy-tree.sh "$again/source" "$root" || fail "the tree could not be copied to $again/source"
 SOURCE_DATE_EPOCH=$(cat "$out/win32/source-date-epoch") \
   "$again/source/scripts/build-windows.sh" "$again/build-windows" brixel packages >"$work/again.log" 2>&1 ||
   { tail -n 30 "$work/again.log" >&2; fail "the second build in $again failed"; }
