@@ -98,6 +98,7 @@ if [ "$host" = "$release" ]; then
   }
   lint() { lintian "$@"; }
 else
+  step "the $release development system"
   dev=$(scripts/debian-system.sh dev "$release" build package)
   package() {
     scripts/debian-system.sh run "$dev" env DEB_BUILD_OPTIONS="$1" BRIXEL_JOBS="$jobs" deeper="${2:-}" sh -c '
