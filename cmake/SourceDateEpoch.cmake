@@ -20,7 +20,7 @@ if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
 else()
   execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
     OUTPUT_VARIABLE epoch RESULT_VARIABLE failed ERROR_VARIABLE error
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
   if(failed)
     message(FATAL_ERROR "No time for the downloads' files: SOURCE_DATE_EPOCH is not set, "
       "and ${SOURCE_DIR} has no commit to take it from (${error}). "
