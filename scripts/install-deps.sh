@@ -7,11 +7,11 @@
 #
 # Groups: build (compile and run the game), test (the format check, the real
 # program on X11 and Wayland, the install checks), windows (the Windows
-# program cross-compiled with MinGW-w64, its installer (NSIS), its tests and
-# the program itself run under Wine on an X display), web (the core built
-# with Emscripten and its tests run under node; the browser page's tests in
-# headless Chromium, driven through ChromeDriver by Selenium), fuzz
-# (libFuzzer), package (the Debian package and its checks).
+# program cross-compiled with MinGW-w64, its installer (NSIS) and zip, its
+# tests and the program itself run under Wine on an X display), web (the
+# core built with Emscripten and its tests run under node; the browser
+# page's tests in headless Chromium, driven through ChromeDriver by
+# Selenium), fuzz (libFuzzer), package (the Debian package and its checks).
 #
 # The web group's names are those of Debian 12, where CI runs that step;
 # Debian 13 carries the same names as far as is known here, which is not
@@ -30,7 +30,7 @@ declare -A groups=(
           openbox wmctrl weston libfaketime desktop-file-utils appstream"
   [windows]="g++-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-posix wine64|wine
              cmake ninja-build doctest-dev fonts-liberation2|fonts-liberation
-             xvfb xauth x11-utils openbox xdotool imagemagick nsis unzip"
+             xvfb xauth x11-utils openbox xdotool imagemagick nsis zip unzip"
   [web]="emscripten nodejs cmake ninja-build doctest-dev
          chromium chromium-headless-shell chromium-driver python3-selenium gzip"
   [fuzz]="clang libclang-rt-dev"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Brixel's Debian package for the Debian release this system runs and
-# puts it in dist/; prints the package's path last.
+# puts it in dist/, with its line in dist/SHA256SUMS; prints the package's
+# path last.
 #
 #   scripts/package.sh
 #
@@ -98,5 +99,6 @@ part=dist/.$name.part
 cp "$deb" "$part"
 mv -f "$part" "dist/$name"
 part=
+scripts/write-sums.sh "dist/$name" >&2
 say "made dist/$name"
 echo "dist/$name"

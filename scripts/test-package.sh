@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Builds Brixel's Debian package for a release, checks it with lintian, then
-# installs it on a fresh minimal system of that release, runs it there and
-# purges it again.
+# Builds Brixel's Debian package for a release twice and compares the two
+# byte for byte, checks it with lintian, then installs it on a fresh minimal
+# system of that release, runs it there and purges it again.
 #
 #   scripts/test-package.sh bookworm|trixie
 #
 # The package is built on this machine when it runs RELEASE, otherwise in the
 # release's development system (scripts/debian-system.sh dev RELEASE build
-# package). The fresh system is a throwaway copy of the untouched minimal
+# package). The first build is what scripts/package.sh does for a newcomer,
+# the package's own tests included (DEB_BUILD_OPTIONS=nocheck skips them);
+# the second runs in a deeper folder without the tests, and must give the
+# same bytes: no time or build path may go into the package, and leaving
+# out the tests must not change it, as Debian's build profiles require
+# (scripts/same-bytes.sh, and the file inside that differs). The fresh system is a throwaway copy of the untouched minimal
 # base, and gets nothing but the package and what apt pulls for it; the
 # installed program runs inside it, its window on an Xvfb of this machine
 # (display :95 for trixie, :96 for bookworm; BRIXEL_PACKAGE_DISPLAY chooses
 # another), driven by this machine's xdotool and read by its ImageMagick.
 # Every lintian warning must be listed in the README with its reason; an
-# error fails. DEB_BUILD_OPTIONS defaults to nocheck, as the test command
-# runs the unit tests already; BRIXEL_JOBS (default 2) caps the build jobs.
-# BRIXEL_PACKAGE_DEB=dist/....deb checks that package instead of building one.
+# error fails. BRIXEL_JOBS (default 2) caps the build jobs.
+# BRIXEL_PACKAGE_DEB=dist/....deb checks that package instead of building
+# any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +32,7 @@ trixie) display=${BRIXEL_PACKAGE_DISPLAY:-:95} ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "test-package: needs root (chroot)" >&2; exit 1; }
 
-build_options=${DEB_BUILD_OPTIONS-nocheck}
+build_options=${DEB_BUILD_OPTIONS-}
 jobs=${BRIXEL_JOBS:-2}
 work=$(mktemp -d "${TMPDIR:-/tmp}/brixel-test-package.XXXXXX")
 # On the disk of the systems' store: the copy is quick there, and large.
@@ -78,22 +83,71 @@ in_fresh() { scripts/debian-system.sh run "$fresh" "$@"; }
 # This machine's X tools drive the window check.
 scripts/install-deps.sh test
 
-# ---- build ----
+# ---- build, twice ----
 host=$( (. /etc/os-release && echo "${VERSION_CODENAME:-}") || true)
-step "building the $release package"
-if [ -n "${BRIXEL_PACKAGE_DEB:-}" ]; then
-  deb=$BRIXEL_PACKAGE_DEB # checks a package built before
-fi
+# package OPTIONS [deeper]: scripts/package.sh with DEB_BUILD_OPTIONS, its
+# build folder a deeper one when asked; prints the package's path in dist/.
 if [ "$host" = "$release" ]; then
-  [ -n "${deb:-}" ] || deb=$(DEB_BUILD_OPTIONS=$build_options BRIXEL_JOBS=$jobs scripts/package.sh | tail -n1)
+  package() {
+    local tmp=${TMPDIR:-/tmp}
+    if [ -n "${2:-}" ]; then
+      tmp=$work/again/in/a/deeper/folder
+      mkdir -p "$tmp"
+    fi
+    TMPDIR=$tmp DEB_BUILD_OPTIONS=$1 BRIXEL_JOBS=$jobs scripts/package.sh | tail -n1
+  }
   lint() { lintian "$@"; }
 else
-    dev=$(scripts/debian-system.sh dev "$release" build package)
-  [ -n "${deb:-}" ] || deb=$(scripts/debian-system.sh run "$dev" env DEB_BUILD_OPTIONS="$build_options" BRIXEL_JOBS="$jobs" \
-    /src/scripts/package.sh | tail -n1)
+  step "the $release development system"
+  dev=$(scripts/debian-system.sh dev "$release" build package)
+  package() {
+    scripts/debian-system.sh run "$dev" env DEB_BUILD_OPTIONS="$1" BRIXEL_JOBS="$jobs" deeper="${2:-}" sh -c '
+      [ -n "$deeper" ] || exec /src/scripts/package.sh
+      top=$(mktemp -d /tmp/brixel-again.XXXXXX) || exit 1
+      mkdir -p "$top/in/a/deeper/folder" &&
+        TMPDIR=$top/in/a/deeper/folder /src/scripts/package.sh
+      code=$?
+      rm -rf "$top"
+      exit $code' | tail -n1
+  }
   lint() { scripts/debian-system.sh run "$dev" sh -c 'cd /src && exec lintian "$@"' lintian "$@"; }
 fi
-[ -f "$deb" ] || fail "scripts/package.sh made no package"
+# The files inside two packages that differ, or that only their files'
+# times, modes or order do.
+which_differ() { # FIRST SECOND
+  local d
+  for d in "$1" "$2"; do
+    dpkg-deb -R "$d" "$d.unpacked" || return 0
+  done
+  if scripts/same-bytes.sh "$1.unpacked" "$2.unpacked" >/dev/null 2>&1; then
+    echo "test-package: every file inside is the same; their times, modes or order differ (dpkg-deb -c on each)" >&2
+  else
+    scripts/same-bytes.sh "$1.unpacked" "$2.unpacked" || true
+  fi
+}
+if [ -n "${BRIXEL_PACKAGE_DEB:-}" ]; then
+  step "the package given, $BRIXEL_PACKAGE_DEB"
+  deb=$BRIXEL_PACKAGE_DEB
+else
+  step "building the $release package${build_options:+ (DEB_BUILD_OPTIONS=$build_options)}"
+  deb=$(package "$build_options") || fail "scripts/package.sh failed"
+  [ -f "$deb" ] || fail "scripts/package.sh made no package"
+  mkdir -p "$work/first" "$work/second"
+  cp "$deb" "$work/first/"
+
+  # Anyone who builds this commit for this release gets these bytes.
+  step "the $release package again, in a deeper folder, without its tests"
+  again=$(package nocheck deeper) || fail "scripts/package.sh failed the second time"
+  [ "$(basename "$again")" = "$(basename "$deb")" ] || fail "the second build made $again, not $deb"
+  cp "$again" "$work/second/"
+  name=$(basename "$deb")
+  if ! scripts/same-bytes.sh "$work/first" "$work/second" "$name"; then
+    which_differ "$work/first/$name" "$work/second/$name"
+    fail "two builds of the $release package differ (above)"
+  fi
+  echo "test-package: two builds of $name are the same bytes"
+fi
+[ -f "$deb" ] || fail "no package at $deb"
 echo "test-package: $deb"
 version=$(dpkg-deb -f "$deb" Version)
 upstream=${version%-*}

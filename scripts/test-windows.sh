@@ -3,8 +3,12 @@
 #
 #   build      cross-builds the program, its tests, the installer and the zip
 #              with MinGW-w64, warnings as errors; the exe is at most 1 MiB
-#              and imports the system's DLLs alone. Meanwhile one Wine prefix
-#              is prepared (wineboot), to be copied for every program start.
+#              and imports the system's DLLs alone. Then the exe, the
+#              installer and the zip once more from a copy of the tree in a
+#              deeper folder, with the same SOURCE_DATE_EPOCH: the same
+#              bytes (scripts/same-bytes.sh says where they are not).
+#              Meanwhile one Wine prefix is prepared (wineboot), to be copied
+#              for every program start.
 #   tests      the core and platform tests and the registry tests, each under
 #              wine64 in its own copy of the prefix (ctest).
 #   reference  the Linux build's off-screen pictures of the frame with no game
@@ -23,10 +27,10 @@
 #   scale      the same frame and looks at 1.5x (LogPixels 144), a game's
 #              faces at that scale, and Alt+F4 while it runs: exit code 0.
 #   installer  the installer's silent install for the player alone (files,
-#              Start-menu entry, Apps and Features entry under HKCU, nothing
-#              under HKLM) and the uninstall that Apps and Features runs
-#              (all of it gone, the player's settings kept); the same for
-#              all users.
+#              with the last commit's time; Start-menu entry, Apps and
+#              Features entry under HKCU, nothing under HKLM) and the
+#              uninstall that Apps and Features runs (all of it gone, the
+#              player's settings kept); the same for all users.
 #
 #   scripts/test-windows.sh [PHASE...]   (default: all; build always runs)
 #
@@ -142,6 +146,22 @@ listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 [ "$listing" = "Brixel.exe help.htm " ] || fail "the zip holds: $listing"
 unzip -p "$zip" Brixel.exe | cmp -s - "$exe" || fail "the zip's Brixel.exe is not the one built"
 ok "$(basename "$zip") holds the exe and help.htm"
+
+# Anyone who builds this commit gets the downloads' bytes: a second build
+# from a copy of the tree in a deeper folder, so that a path or a time that
+# goes into a file shows. The copy has no history, so it gets the first
+# build's time.
+again=$work/built/again/in/a/deeper/folder
+again_start=$SECONDS
+scripts/copy-tree.sh "$again/source" "$root" || fail "the tree could not be copied to $again/source"
+SOURCE_DATE_EPOCH=$(cat "$out/win32/source-date-epoch") \
+  "$again/source/scripts/build-windows.sh" "$again/build-windows" brixel packages >"$work/again.log" 2>&1 ||
+  { tail -n 30 "$work/again.log" >&2; fail "the second build in $again failed"; }
+downloads=(win32/Brixel.exe "dist/$(basename "$installer")" "dist/$(basename "$zip")")
+scripts/same-bytes.sh "$out" "$again/build-windows" "${downloads[@]}" ||
+  fail "a second build of the downloads in another folder gave other bytes (above)"
+ok "Brixel.exe, the installer and the zip the same bytes when built again in $again ($((SECONDS - again_start)) s)"
+rm -rf "$again"
 
 wait "$boot" || { cat "$work/wineboot.log" >&2; fail "Wine cannot start on this machine"; }
 ok "a Wine prefix prepared"
@@ -712,6 +732,9 @@ if want installer; then
     ushortcut=$(unix_path "$shortcut")
     cmp -s "$udir/Brixel.exe" "$exe" && cmp -s "$udir/help.htm" resources/help.htm &&
       [ -f "$udir/uninstall.exe" ] || fail "the files are not in $dir"
+    # The installer keeps the time it was given, the last commit's.
+    [ "$(stat -c %Y "$udir/Brixel.exe")" = "$(cat "$out/win32/source-date-epoch")" ] ||
+      fail "the installed Brixel.exe has the time $(stat -c %y "$udir/Brixel.exe"), not the last commit's"
     tr -d '\0' <"$ushortcut" | grep -qF 'Brixel.exe' || fail "no Start-menu entry at $shortcut"
     local name expected listing
     read_entry $root
