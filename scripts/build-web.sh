@@ -22,12 +22,18 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build "$build" --parallel "${BRIXEL_JOBS:-2}" --target brixel_web
+# Made anew, so that no file of an older build stays among the downloads.
+rm -rf "$out"
 mkdir -p "$out"
 files=(index.html page.js page.css brixel.js brixel.wasm help.htm manifest.webmanifest
        brixel.svg brixel-32.png brixel-256.png)
 for f in "${files[@]}"; do
   cp "$build/web/$f" "$out/$f"
 done
+# The site's files are downloads too: their lines in dist/SHA256SUMS.
+if [[ $(realpath "$out") == $(realpath -m dist)/* ]]; then
+  scripts/write-sums.sh "${files[@]/#/$out/}"
+fi
 # What a page load needs, the help page and the images aside, compressed as
 # a host would send it.
 load=0

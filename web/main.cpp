@@ -19,8 +19,11 @@ namespace {
 
 std::unique_ptr<TWebFrontEnd> g_frontEnd;
 
-EM_JS(void, page_show_error, (const char* message),
-      { Module.page.showError(UTF8ToString(message)); });
+// clang-format off
+EM_JS(void, page_show_error, (const char* message), {
+    Module.page.showError(UTF8ToString(message));
+});
+// clang-format on
 
 long long Milliseconds(double now) {
     return std::isfinite(now) ? static_cast<long long>(std::floor(now)) : 0;

@@ -7,13 +7,16 @@
 
 namespace {
 
+// The JavaScript below is the browser's; clang-format would take it for C++.
+// clang-format off
+
 // The storage's text under the name, as UTF-8 that the caller frees; null
 // for none. Reaching window.localStorage itself throws where storage is
 // turned off.
 EM_JS(char*, brixel_storage_get, (const char* name), {
     try {
         const value = window.localStorage.getItem(UTF8ToString(name));
-        if (value == = null) {
+        if (value === null) {
             return 0;
         }
         const size = lengthBytesUTF8(value) + 1;
@@ -44,6 +47,8 @@ EM_JS(int, brixel_storage_available, (), {
         return 0;
     }
 });
+
+// clang-format on
 
 } // namespace
 
