@@ -88,13 +88,13 @@ void BrixelControl::MenuClick(BrixelCommand command) {
         EmptyClick(LookTag(command));
         break;
     case cmMore:
-        frontEnd_.ShowDialog(BrixelFrontEnd::Dialog::Options);
+        frontEnd_.MoreClick();
         break;
     case cmHelp:
-        frontEnd_.ShowDialog(BrixelFrontEnd::Dialog::Help);
+        frontEnd_.HelpClick();
         break;
     case cmAboutBrixel:
-        frontEnd_.ShowDialog(BrixelFrontEnd::Dialog::About);
+        frontEnd_.AboutBrixelClick();
         break;
     case cmNone:
         break;

@@ -46,9 +46,6 @@
 //     calls it whenever the timer asked for here fires.
 class BrixelFrontEnd : public TCustomForm {
 public:
-    // The dialogs a menu item opens.
-    enum class Dialog { Options, Help, About };
-
     // Text: the engine the canvas draws its text with, installed by the
     // control for as long as it lives.
     virtual TFontEngine& Text() = 0;
@@ -70,10 +67,13 @@ public:
     // The board look's radio items: the check mark goes to this style's.
     virtual void CheckStyle(BrixelPoolStyle style) = 0;
 
-    // Dialogs: opens one, modal, with its captions and texts (BrixelText,
-    // BrixelOptions), between BeginDialog and EndDialog, or through
-    // ShowModalPaused where the toolkit's dialog blocks.
-    virtual void ShowDialog(Dialog dialog) = 0;
+    // Dialogs: the menu's handlers that open one, modal, with its captions
+    // and texts (BrixelText, BrixelOptions), between BeginDialog and
+    // EndDialog, or through ShowModalPaused where the toolkit's dialog
+    // blocks. Options, More...; About, Help; About, About Brixel.
+    virtual void MoreClick() = 0;
+    virtual void HelpClick() = 0;
+    virtual void AboutBrixelClick() = 0;
     // Ends every modal dialog that is open, as Cancel would.
     virtual void EndModalDialogs() = 0;
 

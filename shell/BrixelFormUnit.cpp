@@ -142,20 +142,6 @@ void TBrixelForm::AboutBrixelClick() {
     ShowModalPaused(std::make_unique<TAboutForm>());
 }
 
-void TBrixelForm::ShowDialog(Dialog dialog) {
-    switch (dialog) {
-    case Dialog::Options:
-        MoreClick();
-        break;
-    case Dialog::Help:
-        HelpClick();
-        break;
-    case Dialog::About:
-        AboutBrixelClick();
-        break;
-    }
-}
-
 void TBrixelForm::ShowModalPaused(std::unique_ptr<QDialog> dialog) {
     Control_.ShowModalPaused([&] {
         SetTransientOwner(dialog.get(), this);

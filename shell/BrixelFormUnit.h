@@ -41,12 +41,12 @@ public:
     void SetClientWidth(int width) override;
     void SetClientHeight(int height) override;
 
-    // The menu's handlers that open Qt's own dialogs, as the control asks
-    // (ShowDialog); the others go straight to the control.
+    // The menu's handlers that open Qt's own dialogs, as the control asks;
+    // the others go straight to the control.
     void NewGameClick() { Control_.NewGameClick(); }
-    void MoreClick();
-    void HelpClick();
-    void AboutBrixelClick();
+    void MoreClick() override;
+    void HelpClick() override;
+    void AboutBrixelClick() override;
     // Shows the dialog modally with a running game paused, as the control
     // rules, and destroys it afterwards, also when showing it throws.
     void ShowModalPaused(std::unique_ptr<QDialog> dialog);
@@ -74,7 +74,6 @@ private:
     TSettingsStore& Settings() override { return Settings_; }
     void EnableItem(BrixelCommand item, bool enabled) override;
     void CheckStyle(BrixelPoolStyle style) override;
-    void ShowDialog(Dialog dialog) override;
     void EndModalDialogs() override;
     void Close() override { close(); }
     void FocusMainWindow() override;

@@ -116,12 +116,22 @@ void TWebFrontEnd::CheckStyle(BrixelPoolStyle style) {
     page_check_style(style);
 }
 
-void TWebFrontEnd::ShowDialog(Dialog dialog) {
+void TWebFrontEnd::ShowDialog(int dialog) {
     control_->BeginDialog();
-    if (dialog == Dialog::Options) {
-        options_ = std::make_unique<BrixelOptions>(settings_);
-    }
-    page_show_dialog(int(dialog));
+    page_show_dialog(dialog);
+}
+
+void TWebFrontEnd::MoreClick() {
+    options_ = std::make_unique<BrixelOptions>(settings_);
+    ShowDialog(0);
+}
+
+void TWebFrontEnd::HelpClick() {
+    ShowDialog(1);
+}
+
+void TWebFrontEnd::AboutBrixelClick() {
+    ShowDialog(2);
 }
 
 void TWebFrontEnd::EndModalDialogs() {

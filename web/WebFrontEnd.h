@@ -69,7 +69,9 @@ public:
     void WakeAt(long long at) override;
     void EnableItem(BrixelCommand item, bool enabled) override;
     void CheckStyle(BrixelPoolStyle style) override;
-    void ShowDialog(Dialog dialog) override;
+    void MoreClick() override;
+    void HelpClick() override;
+    void AboutBrixelClick() override;
     void EndModalDialogs() override;
     void Close() override;
     void FocusMainWindow() override;
@@ -78,6 +80,9 @@ public:
 private:
     // The page's <canvas> takes the new size.
     void Resized();
+    // Opens the page's dialog, page.js's number for it, between the
+    // control's dialog pair.
+    void ShowDialog(int dialog);
 
     TPageCanvas canvas_;
     TCanvasFontEngine text_;

@@ -358,20 +358,6 @@ void TBrixelForm::AboutBrixelClick() {
     });
 }
 
-void TBrixelForm::ShowDialog(Dialog dialog) {
-    switch (dialog) {
-    case Dialog::Options:
-        MoreClick();
-        break;
-    case Dialog::Help:
-        HelpClick();
-        break;
-    case Dialog::About:
-        AboutBrixelClick();
-        break;
-    }
-}
-
 TFontEngine& TBrixelForm::Text() {
     return GdiFontEngine();
 }

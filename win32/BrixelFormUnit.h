@@ -39,9 +39,9 @@ private:
     void DpiChanged(UINT dpi, const RECT& suggested);
 
     // The dialogs, as the control asks for them.
-    void MoreClick();
-    void HelpClick();
-    void AboutBrixelClick();
+    void MoreClick() override;
+    void HelpClick() override;
+    void AboutBrixelClick() override;
     // Shows a modal window with a running game paused, as the control rules;
     // `showModal` shows it and destroys it, also when showing it throws.
     void ShowModalPaused(const std::function<void()>& showModal);
@@ -51,7 +51,6 @@ private:
     TSettingsStore& Settings() override { return settings_; }
     void EnableItem(BrixelCommand item, bool enabled) override;
     void CheckStyle(BrixelPoolStyle style) override;
-    void ShowDialog(Dialog dialog) override;
     void EndModalDialogs() override;
     void Close() override;
     void FocusMainWindow() override;

@@ -75,7 +75,9 @@ public:
         checked = style;
         calls.push_back("check " + std::to_string(style));
     }
-    void ShowDialog(Dialog dialog) override { calls.push_back(kDialogs[int(dialog)]); }
+    void MoreClick() override { calls.push_back("options"); }
+    void HelpClick() override { calls.push_back("help"); }
+    void AboutBrixelClick() override { calls.push_back("about"); }
     void EndModalDialogs() override { calls.push_back("end dialogs"); }
     void Close() override { calls.push_back("close"); }
     void FocusMainWindow() override { calls.push_back("focus main window"); }
@@ -90,7 +92,6 @@ public:
         return n;
     }
 
-    static constexpr const char* kDialogs[] = {"options", "help", "about"};
     RecordingCanvas canvas;
     FakeFontEngine text{false}; // installed by the control
     MemorySettings settings;
