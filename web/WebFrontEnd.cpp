@@ -7,9 +7,11 @@
 namespace {
 
 // What the page (page.js) does for the core: its `page` object on Module.
+// JavaScript, which clang-format would break ("!==" becomes "!= =").
+// clang-format off
 EM_JS(void, page_wake_at, (double at), { Module.page.wakeAt(at); });
 EM_JS(void, page_enable_item, (int item, int enabled),
-      { Module.page.enableItem(item, enabled != = 0); });
+      { Module.page.enableItem(item, enabled !== 0); });
 EM_JS(void, page_check_style, (int style), { Module.page.checkStyle(style); });
 EM_JS(void, page_show_dialog, (int dialog), { Module.page.showDialog(dialog); });
 EM_JS(void, page_end_dialogs, (), { Module.page.endDialogs(); });
@@ -18,6 +20,7 @@ EM_JS(void, page_focus_game, (), { Module.page.focusGame(); });
 EM_JS(void, page_start_focus_check, (int delay), { Module.page.startFocusCheck(delay); });
 EM_JS(void, page_resize, (int width, int height, int deviceWidth, int deviceHeight),
       { Module.page.resize(width, height, deviceWidth, deviceHeight); });
+// clang-format on
 
 } // namespace
 

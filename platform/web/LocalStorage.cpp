@@ -10,10 +10,13 @@ namespace {
 // The storage's text under the name, as UTF-8 that the caller frees; null
 // for none. Reaching window.localStorage itself throws where storage is
 // turned off.
+//
+// JavaScript, which clang-format would break ("===" becomes "== =").
+// clang-format off
 EM_JS(char*, brixel_storage_get, (const char* name), {
     try {
         const value = window.localStorage.getItem(UTF8ToString(name));
-        if (value == = null) {
+        if (value === null) {
             return 0;
         }
         const size = lengthBytesUTF8(value) + 1;
@@ -44,6 +47,7 @@ EM_JS(int, brixel_storage_available, (), {
         return 0;
     }
 });
+// clang-format on
 
 } // namespace
 
