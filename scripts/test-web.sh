@@ -10,17 +10,19 @@
 #          and played in headless Chromium through ChromeDriver
 #          (tests/web/test_page.py, Debian's python3-selenium): the frame
 #          and the three looks pixel for pixel as the Linux build's
-#          off-screen pictures at 1x and 2x (tests/tools/frame_picture; the
-#          panel's text left out), the canvas's size at 2x; the menus'
-#          ARIA roles, mouse and keyboard (F10, arrows, Enter, Esc); New
-#          Game and the keys; Esc and the pause banner; Alt, which drops
-#          and keeps the focus; the keys back with the game after a menu
-#          or a dialog; More... disabled in a game; File, Exit; the pause
-#          while the page is hidden or without the focus; Options stored in
-#          the browser's storage and read back after a reload, Cancel and
-#          Esc storing nothing, values out of range; storage that is full
-#          or turned off; Help, About; the exception box with brixel.wasm
-#          missing or corrupt. About a minute once built.
+#          off-screen pictures at 1x, 1.25x, 1.5x and 2x
+#          (tests/tools/frame_picture; the panel's text left out), the
+#          canvas's size at 2x, the frame drawn anew when the ratio changes
+#          under the page; the menus' ARIA roles, mouse and keyboard (F10,
+#          arrows, Enter, Esc); New Game and the keys; Esc and the pause
+#          banner; Alt, which drops and keeps the focus; the keys back with
+#          the game after a menu or a dialog; More... disabled in a game;
+#          File, Exit; the pause while the page is hidden or without the
+#          focus; Options stored in the browser's storage and read back
+#          after a reload, Cancel and Esc storing nothing, values out of
+#          range; storage that is full or turned off; Help, About; the
+#          exception box with brixel.wasm missing or corrupt. About a
+#          minute once built.
 #
 #   scripts/test-web.sh [PHASE...]   (default: all)
 #
@@ -82,7 +84,7 @@ if want page; then
     cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   cmake --build "$linux" --parallel "${BRIXEL_JOBS:-2}" --target frame_picture
-  for scale in 1 2; do
+  for scale in 1 1.25 1.5 2; do
     mkdir -p "$work/reference/$scale"
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale "$linux/tests/frame_picture" \
       "$work/reference/$scale" >/dev/null 2>"$work/frame_picture.log" ||

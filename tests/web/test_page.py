@@ -7,7 +7,8 @@ the game cannot start.
     BRIXEL_WEB_SITE=dist/web BRIXEL_WEB_REFERENCE=DIR /usr/bin/python3 tests/web/test_page.py
 
 BRIXEL_WEB_REFERENCE holds the Linux build's pictures of the frame
-(tests/tools/frame_picture) at 1x in DIR/1 and at 2x in DIR/2;
+(tests/tools/frame_picture) at each ratio the checks take (1, 1.25, 1.5
+and 2) in DIR/1, DIR/1.25, DIR/1.5 and DIR/2;
 BRIXEL_WEB_SHOTS, if set, a folder where a failing picture check leaves
 what it compared. scripts/test-web.sh (phase `page`) builds both and runs
 this. Every wait is for what it checks, bounded by BRIXEL_WEB_LIMIT seconds
@@ -121,12 +122,12 @@ class PageTest(unittest.TestCase):
 
     # ---- Pictures
 
-    def shows_as_linux(self, look):
+    def shows_as_linux(self, look, ratio=None):
         """The canvas on the screen is the Linux build's picture of the
-        look, less the panel's text."""
-        folder = os.path.join(REFERENCE, "%g" % self.ratio)
-        reference = Image.open(os.path.join(folder, look + ".png"))
-        quarters = round(self.ratio * 4)
+        look at the ratio (the browser's), less the panel's text."""
+        ratio = ratio or self.ratio
+        reference = self.reference(look, ratio)
+        quarters = round(ratio * 4)
         expected = mask_text(reference, quarters)
         shown = []
 
@@ -135,14 +136,18 @@ class PageTest(unittest.TestCase):
             return differing(mask_text(shown[0], quarters), expected) == 0
         try:
             wait_for("the %s look at %gx to be the Linux build's, less the text" %
-                     (look, self.ratio), same)
+                     (look, ratio), same)
         except AssertionError:
             if SHOTS and shown:
                 os.makedirs(SHOTS, exist_ok=True)
-                stem = os.path.join(SHOTS, "%s-%gx" % (look, self.ratio))
+                stem = os.path.join(SHOTS, "%s-%gx" % (look, ratio))
                 shown[0].save(stem + "-page.png")
                 reference.save(stem + "-linux.png")
             raise
+
+    @staticmethod
+    def reference(look, ratio):
+        return Image.open(os.path.join(REFERENCE, "%g" % ratio, look + ".png")).convert("RGB")
 
     def checked_look(self):
         return [item for item in ("Empty", "Grid", "Pool")
@@ -167,6 +172,14 @@ class Frame(PageTest):
                 self.choose_look(item, look)
 
 
+class FrameAt125(Frame):
+    ratio = 1.25
+
+
+class FrameAt15(Frame):
+    ratio = 1.5
+
+
 class FrameAt2x(Frame):
     ratio = 2
 
@@ -177,6 +190,34 @@ class FrameAt2x(Frame):
             "return [devicePixelRatio, c.width, c.height, b.width, b.height];")
         self.assertEqual(size, [2, 526, 646, 263, 323],
                          "ratio, device pixels and CSS pixels of the canvas")
+
+
+class Rescale(PageTest):
+    # The ratio changes under the page (the browser's zoom, another
+    # screen): the frame is drawn anew at the new one. DevTools' emulated
+    # ratio lays the page out in 1/64 CSS pixels, which put the canvas a
+    # fraction of a device pixel off at 1.25 and 1.5, as no real screen or
+    # zoom does (FrameAt125 and FrameAt15 check those): whole ratios here.
+    def test_the_frame_follows_the_ratio(self):
+        page = self.page
+        page.load(storage={})
+        self.choose_look("Pool", "pool")
+        driver = page.driver
+        self.addCleanup(driver.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
+        # Back to 1x, an override of 1 tells the page nothing: the override
+        # ends instead.
+        for ratio, command, parameters in (
+                (2, "Emulation.setDeviceMetricsOverride",
+                 {"width": 800, "height": 600, "deviceScaleFactor": 2, "mobile": False}),
+                (1, "Emulation.clearDeviceMetricsOverride", {})):
+            with self.subTest(ratio=ratio):
+                driver.execute_cdp_cmd(command, parameters)
+                # Headless Chromium tells the page of the new ratio when it
+                # makes a frame, which a screenshot asks for.
+                size = self.reference("pool", ratio).size
+                wait_for("the canvas to take %d by %d device pixels at %gx" % (size + (ratio,)),
+                         lambda: page.frame_picture().size == size)
+                self.shows_as_linux("pool", ratio)
 
 
 class Menus(PageTest):
