@@ -35,6 +35,9 @@ void TPageCanvas::MarkAll() {
 }
 
 void TPageCanvas::Changed(const TRect& area) {
+#ifdef BRIXEL_WEB_BENCH
+    BenchCanvasChanged();
+#endif
     if (IsRectEmpty(dirty_)) {
         dirty_ = area;
     } else {
