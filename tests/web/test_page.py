@@ -22,6 +22,7 @@ import shutil
 import unittest
 
 from PIL import Image
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -612,13 +613,31 @@ class Dialogs(PageTest):
                  lambda: self.page.js("return document.getElementById('help').open;"))
 
     def test_help_shows_the_page(self):
+        page = self.page
         self.open_help("site")
-        wait_for("the help page in the Help dialog", lambda: self.page.js(
+        wait_for("the help page in the Help dialog", lambda: page.js(
             "const frame = document.querySelector('#help-body iframe');"
             "const doc = frame && frame.contentDocument;"
             "return doc && doc.readyState === 'complete' && doc.title === 'Brixel Help'"
             "       && doc.querySelector('h1').textContent === 'Brixel Help';"))
-        self.assertEqual(self.page.find("#help-title").text, "Help")
+        self.assertEqual(page.find("#help-title").text, "Help")
+        # A player reading it clicks into the page, whose keys are its own
+        # document's: Alt must still reach nothing of the browser's, and
+        # Esc still close Help and give the keys back to the game.
+        frame = page.find("#help-body iframe")
+        page.driver.switch_to.frame(frame)
+        page.driver.find_element(By.CSS_SELECTOR, "h1").click()
+        page.js("window.keysSeen = [];"
+                "window.addEventListener('keydown', (e) => keysSeen.push([e.key, e.defaultPrevented]));")
+        page.driver.switch_to.default_content()
+        self.assertEqual(page.js("return document.activeElement.tagName;"), "IFRAME")
+        page.keys(Keys.ALT, Keys.ESCAPE)
+        wait_for("Esc in the help page to close Help",
+                 lambda: not page.js("return document.getElementById('help').open;"))
+        self.assertEqual(page.js("return document.querySelector('#help-body iframe')"
+                                 "    .contentWindow.keysSeen;"),
+                         [["Alt", True], ["Escape", True]], "the help page's keys handled")
+        self.assert_keys_go_to_game()
 
     def test_help_missing(self):
         self.open_help("no-help")
