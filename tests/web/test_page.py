@@ -319,7 +319,7 @@ class Game(PageTest):
         page.load(storage={})
         self.new_game()
         page.keys(Keys.ESCAPE)
-        paused = self.paused("Esc to pause the game (the Pause banner)")
+        self.paused("Esc to pause the game (the Pause banner)")
         # Paused, the keys that move do nothing.
         before = self.page.board()
         page.keys(Keys.ARROW_LEFT, Keys.SPACE)
@@ -328,7 +328,6 @@ class Game(PageTest):
         self.assertEqual(after.ink, before.ink, "nothing moved while paused")
         page.keys(Keys.ESCAPE)
         self.falls("Esc again to resume the game")
-        self.assertTrue(paused)
 
     def test_alt_drops_and_keeps_the_focus(self):
         page = self.page
@@ -433,18 +432,17 @@ class PauseRules(PageTest):
         page = self.page
         page.load(storage={})
         self.new_game()
-        for lost, event, fake in (
-                ("the focus", "blur", "document.hasFocus = () => false;"),
-                ("the page showing", "visibilitychange",
+        for lost, target, event, fake in (
+                ("the focus", "window", "blur", "document.hasFocus = () => false;"),
+                ("the page showing", "document", "visibilitychange",
                  "Object.defineProperty(document, 'visibilityState',"
                  "                      {get: () => 'hidden', configurable: true});")):
             with self.subTest(lost=lost):
-                page.js(fake + "window.dispatchEvent(new Event(arguments[0]));"
-                        "document.dispatchEvent(new Event(arguments[0]));", event)
+                page.js(fake + "%s.dispatchEvent(new Event('%s'));" % (target, event))
                 self.paused("the game to pause without %s" % lost)
                 page.js("delete document.hasFocus; delete document.visibilityState;"
-                        "window.dispatchEvent(new Event('focus'));"
-                        "document.dispatchEvent(new Event('visibilitychange'));")
+                        "%s.dispatchEvent(new Event('%s'));" %
+                        (target, "focus" if event == "blur" else event))
                 self.falls("the game to go on with %s back" % lost)
 
     def test_minimised_and_another_tab(self):
@@ -463,18 +461,23 @@ class PauseRules(PageTest):
         self.paused("the game to be paused after the page was hidden, while it lacks the focus")
         page.js("delete document.hasFocus; window.dispatchEvent(new Event('focus'));")
         self.falls("the game to go on with the focus back")
-        # Another tab in front, then this one again.
+        # Another tab in front, then this one again: a game that paused
+        # unseen while hidden goes on with the focus and the page back.
         first = page.driver.current_window_handle
         page.driver.switch_to.new_window("tab")
+        self.addCleanup(self.close_tabs_but, first)
         page.driver.switch_to.window(first)
         wait_for("the page to show with the focus", lambda: page.js(
             "return document.visibilityState === 'visible' && document.hasFocus();"))
         self.falls("the game to go on with this tab in front again")
-        for handle in page.driver.window_handles:
+
+    def close_tabs_but(self, first):
+        driver = self.page.driver
+        for handle in driver.window_handles:
             if handle != first:
-                page.driver.switch_to.window(handle)
-                page.driver.close()
-        page.driver.switch_to.window(first)
+                driver.switch_to.window(handle)
+                driver.close()
+        driver.switch_to.window(first)
 
 
 class Options(PageTest):
