@@ -26,12 +26,14 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from brixel_page import (CELL, Browser, Server, differing, mask_text,  # noqa: E402
+from brixel_page import (BOARD, CELL, Browser, Server, differing, mask_text,  # noqa: E402
                          site_variants, wait_for)
 
 SITE = os.environ.get("BRIXEL_WEB_SITE", "dist/web")
 REFERENCE = os.environ.get("BRIXEL_WEB_REFERENCE")
 SHOTS = os.environ.get("BRIXEL_WEB_SHOTS")
+
+BOARD_WIDTH = BOARD[2] - BOARD[0]  # the board's inside, in the design's pixels
 
 server = None
 served = None
@@ -114,12 +116,16 @@ class PageTest(unittest.TestCase):
             "       !!document.querySelector('#menubar [aria-expanded=true]');"),
             "the menu bar is not entered")
 
-    def moves_left(self):
-        """Left reaches the game: the figure one cell to the left."""
+    def moves_aside(self):
+        """Left or Right reaches the game: the figure one cell towards the
+        side with more room, so that checks in a row never meet a wall."""
         before = self.figure()
-        self.page.keys(Keys.ARROW_LEFT)
-        self.figure("Left to move the figure a cell to the left of %r" % (before.falling,),
-                    lambda board: board.falling[0] == before.falling[0] - CELL)
+        left, width = before.falling[0], before.falling[2]
+        key, name, by = ((Keys.ARROW_LEFT, "Left", -CELL) if left > BOARD_WIDTH - left - width
+                         else (Keys.ARROW_RIGHT, "Right", CELL))
+        self.page.keys(key)
+        self.figure("%s to move the figure a cell from %r" % (name, before.falling),
+                    lambda board: board.falling[0] == left + by)
 
     # ---- Pictures
 
@@ -294,7 +300,10 @@ class Game(PageTest):
             page.keys(Keys.ARROW_DOWN)
             self.figure("Down to turn it back", lambda b: b.falling[2:] == (width, height))
         with self.subTest(key="Left"):
-            self.moves_left()
+            before = self.figure()
+            page.keys(Keys.ARROW_LEFT)
+            self.figure("Left to move the figure a cell to the left",
+                        lambda b: b.falling[0] == before.falling[0] - CELL)
         with self.subTest(key="Right"):
             before = self.figure()
             page.keys(Keys.ARROW_RIGHT)
@@ -337,7 +346,7 @@ class Game(PageTest):
         self.figure("Alt to drop the figure to the floor and the next to fall",
                     lambda b: b.on_floor and b.falling[1] < 3 * CELL)
         self.assert_keys_go_to_game()
-        self.moves_left()
+        self.moves_aside()
 
     def test_keys_reach_the_game_after_a_menu_and_a_dialog(self):
         page = self.page
@@ -348,12 +357,12 @@ class Game(PageTest):
         wait_for("F10 to select the bar", lambda: page.active_id() == "menu-File")
         page.keys(Keys.ESCAPE)
         wait_for("Esc to leave the bar", lambda: page.active_id() == "game")
-        self.moves_left()
+        self.moves_aside()
         # A menu opened with the mouse, a look chosen.
         page.menu("Options", "Empty")
         wait_for("the menu to close", lambda: page.attribute("#menu-Options",
                                                              "aria-expanded") == "false")
-        self.moves_left()
+        self.moves_aside()
         # Dialogs, which pause the game while open, closed by their keys.
         for item, dialog, key in (("AboutBrixel", "about", Keys.ENTER),
                                   ("Help", "help", Keys.ESCAPE)):
@@ -368,7 +377,7 @@ class Game(PageTest):
                          lambda: not page.js("return document.getElementById(arguments[0])"
                                              ".open;", dialog))
                 self.falls("the game to go on after %s closed" % dialog)
-                self.moves_left()
+                self.moves_aside()
 
     def test_more_is_disabled_in_a_game(self):
         page = self.page
