@@ -11,7 +11,8 @@
 # tests and the program itself run under Wine on an X display), web (the
 # core built with Emscripten and its tests run under node; the browser
 # page's tests in headless Chromium, driven through ChromeDriver by
-# Selenium), fuzz (libFuzzer), package (the Debian package and its checks).
+# Selenium, their screenshots read with PIL), fuzz (libFuzzer), package (the
+# Debian package and its checks).
 #
 # The web group's names are those of Debian 12, where CI runs that step;
 # Debian 13 carries the same names as far as is known here, which is not
@@ -32,7 +33,7 @@ declare -A groups=(
              cmake ninja-build doctest-dev fonts-liberation2|fonts-liberation
              xvfb xauth x11-utils openbox xdotool imagemagick nsis zip unzip"
   [web]="emscripten nodejs cmake ninja-build doctest-dev
-         chromium chromium-headless-shell chromium-driver python3-selenium gzip"
+         chromium chromium-headless-shell chromium-driver python3-selenium python3-pil gzip"
   [fuzz]="clang libclang-rt-dev"
   [package]="debhelper dpkg-dev lintian fakeroot"
 )

@@ -10,8 +10,8 @@
 # files), e2e (the real program), fuzz, wine (the settings store's registry
 # tests under Wine), windows (the Windows program: cross build, its tests
 # under Wine, the real exe, the installer; scripts/test-windows.sh), web
-# (the core's tests built with Emscripten and run under node;
-# scripts/test-web.sh), asan, tsan. The windows step runs the registry tests
+# (the core's tests built with Emscripten and run under node, and the page
+# in headless Chromium; scripts/test-web.sh), asan, tsan. The windows step runs the registry tests
 # too, so wine runs them only without it. The build folders go under
 # $BRIXEL_BUILD_ROOT (default: the source tree).
 set -euo pipefail
@@ -84,7 +84,7 @@ if want windows; then
 fi
 
 if want web; then
-  echo "== the core built with Emscripten, its tests under node"
+  echo "== the core built with Emscripten, its tests under node; the page in headless Chromium"
   scripts/test-web.sh
 fi
 

@@ -7,21 +7,19 @@
 namespace {
 
 // What the page (page.js) does for the core: its `page` object on Module.
-// The JavaScript is the browser's; clang-format would take it for C++.
+// JavaScript, which clang-format would break ("!==" becomes "!= =").
 // clang-format off
 EM_JS(void, page_wake_at, (double at), { Module.page.wakeAt(at); });
-EM_JS(void, page_enable_item, (int item, int enabled), {
-    Module.page.enableItem(item, enabled !== 0);
-});
+EM_JS(void, page_enable_item, (int item, int enabled),
+      { Module.page.enableItem(item, enabled !== 0); });
 EM_JS(void, page_check_style, (int style), { Module.page.checkStyle(style); });
 EM_JS(void, page_show_dialog, (int dialog), { Module.page.showDialog(dialog); });
 EM_JS(void, page_end_dialogs, (), { Module.page.endDialogs(); });
 EM_JS(void, page_close, (), { Module.page.close(); });
 EM_JS(void, page_focus_game, (), { Module.page.focusGame(); });
 EM_JS(void, page_start_focus_check, (int delay), { Module.page.startFocusCheck(delay); });
-EM_JS(void, page_resize, (int width, int height, int deviceWidth, int deviceHeight), {
-    Module.page.resize(width, height, deviceWidth, deviceHeight);
-});
+EM_JS(void, page_resize, (int width, int height, int deviceWidth, int deviceHeight),
+      { Module.page.resize(width, height, deviceWidth, deviceHeight); });
 // clang-format on
 
 } // namespace
@@ -37,6 +35,9 @@ void TPageCanvas::MarkAll() {
 }
 
 void TPageCanvas::Changed(const TRect& area) {
+#ifdef BRIXEL_WEB_BENCH
+    BenchCanvasChanged();
+#endif
     if (IsRectEmpty(dirty_)) {
         dirty_ = area;
     } else {

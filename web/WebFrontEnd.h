@@ -11,6 +11,14 @@
 #include <memory>
 #include <vector>
 
+#ifdef BRIXEL_WEB_BENCH
+// The bench build's count of fall steps (main.cpp): told of every change of
+// the window's canvas, where each fall step lands, and of each wake of the
+// clock driver, which runs the ticks due.
+void BenchCanvasChanged();
+void BenchWake();
+#endif
+
 // The window's canvas on a page: our pixels, which the page copies to its
 // <canvas> once an animation frame, the part that changed since the last.
 class TPageCanvas final : public TCanvas {

@@ -132,6 +132,9 @@ EMSCRIPTEN_KEEPALIVE int brixel_storage_kept() {
 }
 
 EMSCRIPTEN_KEEPALIVE void brixel_wake(double now) {
+#ifdef BRIXEL_WEB_BENCH
+    BenchWake();
+#endif
     Guarded([&] {
         if (g_frontEnd) {
             g_frontEnd->Driver().Wake(Milliseconds(now));
@@ -250,3 +253,109 @@ EMSCRIPTEN_KEEPALIVE const Frame* brixel_frame() {
 }
 
 } // extern "C"
+
+#ifdef BRIXEL_WEB_BENCH
+// The bench build's exports (bench/run-web-bench.sh), never in the site
+// that ships: the game's fall steps counted with the page's clock, so that
+// the pace can be set against the levels' delays. A fall step always
+// presents the figure one place further, its row and offset taken as one
+// count (an offset of 16 and the row's step after it are two places), or,
+// when it locked the figure, presents the next one.
+//
+// A wake runs every tick due by then, at once: the pace is the steps of the
+// wakes after the first over the time from the first wake's steps to the
+// last's, which leaves out the ticks that fell due before the first.
+namespace {
+
+struct BenchCount {
+    double steps = 0;      // since the reset
+    double firstSteps = 0; // counted in the first wake
+    double first = 0, last = 0;
+    long long firstWake = -1;
+    const BrixelFigure* figure = nullptr;
+    int place = 0;
+};
+BenchCount g_bench;
+long long g_wakes = 0;
+
+int Place(const BrixelFigure& figure) {
+    return figure.Row * (kCellPitch + 1) + figure.Offset();
+}
+
+EM_JS(void, bench_expose, (), { window.brixelBench = Module; });
+
+} // namespace
+
+void BenchCanvasChanged() {
+    // The bench reaches the module here, as the page's first picture goes
+    // out.
+    static const bool exposed = (bench_expose(), true);
+    static_cast<void>(exposed);
+    if (!g_frontEnd) {
+        return;
+    }
+    const BrixelFigure* figure = g_frontEnd->Control().Game().Figure();
+    if (!figure) {
+        return;
+    }
+    const int place = Place(*figure);
+    double stepped = 0;
+    if (figure == g_bench.figure) {
+        stepped = place - g_bench.place;
+    } else if (g_bench.figure) {
+        stepped = 1; // the step that locked the last figure
+    }
+    g_bench.figure = figure;
+    g_bench.place = place;
+    if (stepped <= 0) {
+        return;
+    }
+    const double now = emscripten_get_now();
+    if (g_bench.steps == 0 || g_wakes == g_bench.firstWake) {
+        g_bench.first = now;
+        g_bench.firstSteps += stepped;
+        g_bench.firstWake = g_wakes;
+    }
+    g_bench.steps += stepped;
+    g_bench.last = now;
+}
+
+void BenchWake() {
+    ++g_wakes;
+}
+
+extern "C" {
+
+// The counts start anew from the figure that falls now.
+EMSCRIPTEN_KEEPALIVE void brixel_bench_reset() {
+    g_bench = BenchCount{};
+    if (g_frontEnd) {
+        g_bench.figure = g_frontEnd->Control().Game().Figure();
+        g_bench.place = g_bench.figure ? Place(*g_bench.figure) : 0;
+    }
+}
+
+// 0: fall steps since the reset; 1: of them, those of the first wake; 2
+// and 3: the times of the first wake's steps and of the last step; 4: the
+// game's state; 5: its level.
+EMSCRIPTEN_KEEPALIVE double brixel_bench(int which) {
+    switch (which) {
+    case 0:
+        return g_bench.steps;
+    case 1:
+        return g_bench.firstSteps;
+    case 2:
+        return g_bench.first;
+    case 3:
+        return g_bench.last;
+    case 4:
+        return g_frontEnd ? double(g_frontEnd->Control().Game().State.load()) : -1;
+    case 5:
+        return g_frontEnd ? double(g_frontEnd->Control().Game().Level) : -1;
+    default:
+        return 0;
+    }
+}
+
+} // extern "C"
+#endif

@@ -371,14 +371,20 @@
         return !$("alert").hidden || document.querySelector("dialog[open]") !== null;
     }
 
-    // Before anything else sees them: Alt never reaches the browser's menu
-    // or focus, in any state; it drops while the game runs, and does
-    // nothing in a dialog, as on the desktops.
+    // Alt never reaches the browser's menu or focus, in any state; it drops
+    // while the game runs, and does nothing in a dialog, as on the desktops.
+    function altKey(event, down) {
+        event.preventDefault();
+        call("brixel_key", now(), kAlt, down);
+        if (down) {
+            idle();
+        }
+    }
+
+    // Before anything else sees them.
     window.addEventListener("keydown", (event) => {
         if (event.key === "Alt") {
-            event.preventDefault();
-            call("brixel_key", now(), kAlt, 1);
-            idle();
+            altKey(event, 1);
             return;
         }
         if (event.key === "F10" && !modalOpen()) {
@@ -402,8 +408,7 @@
     }, true);
     window.addEventListener("keyup", (event) => {
         if (event.key === "Alt") {
-            event.preventDefault();
-            call("brixel_key", now(), kAlt, 0);
+            altKey(event, 0);
         }
     }, true);
 
@@ -487,8 +492,36 @@
             const frame = document.createElement("iframe");
             frame.title = text.helpCaption;
             frame.src = text.helpPage;
+            frame.addEventListener("load", () => helpKeys(frame));
             body.appendChild(frame);
         }, (error) => failed(error.message));
+    }
+
+    // Once the player has clicked into the help page, its keys go to its
+    // own document, which neither the dialog nor our window sees: Esc
+    // closes Help from there too, and Alt is kept from the browser as
+    // everywhere else.
+    function helpKeys(frame) {
+        let view;
+        try {
+            view = frame.contentWindow;
+            view.document.documentElement;
+        } catch (e) {
+            return; // a page of another site, followed from a link
+        }
+        view.addEventListener("keydown", (event) => {
+            if (event.key === "Escape") {
+                event.preventDefault();
+                $("help").close();
+            } else if (event.key === "Alt") {
+                altKey(event, 1);
+            }
+        }, true);
+        view.addEventListener("keyup", (event) => {
+            if (event.key === "Alt") {
+                altKey(event, 0);
+            }
+        }, true);
     }
 
     function endDialogs() {

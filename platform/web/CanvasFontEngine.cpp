@@ -6,19 +6,20 @@
 
 namespace {
 
-// The JavaScript below is the browser's; clang-format would take it for C++.
-// clang-format off
-
 // One canvas for every measure and every drawing, made on first use. A
 // font's line is its ascent and descent, each rounded up to a whole pixel,
 // as FreeType's and GDI's metrics give them; the letters' baseline lies the
 // ascent below the top of their cell.
-EM_JS(void, brixel_font_metrics, (const char* family, int pixels, int bold, const char* text,
-                                  int* out), {
+//
+// The bodies below are JavaScript, which clang-format would take for C++
+// and break ("!==" becomes "!= ="): it leaves them as they are.
+// clang-format off
+EM_JS(void, brixel_font_metrics,
+      (const char* family, int pixels, int bold, const char* text, int* out), {
     let context = Module.brixelTextContext;
     if (!context) {
-        const canvas = typeof OffscreenCanvas !== "undefined" ? new OffscreenCanvas(1, 1)
-                                                              : document.createElement("canvas");
+        const canvas = typeof OffscreenCanvas !== "undefined"
+            ? new OffscreenCanvas(1, 1) : document.createElement("canvas");
         context = canvas.getContext("2d", { willReadFrequently: true });
         Module.brixelTextContext = context;
     }
@@ -35,9 +36,10 @@ EM_JS(void, brixel_font_metrics, (const char* family, int pixels, int bold, cons
 
 // Draws the text white on nothing, then lays its coverage over the pixels
 // in the colour: bits are 0xFFRRGGBB words, `stride` apart a row.
-EM_JS(void, brixel_font_draw, (const char* family, int pixels, int bold, const char* text,
-                               int left, int right, int ascent, int height, int* bits, int width,
-                               int rows, int stride, int x, int y, int color), {
+EM_JS(void, brixel_font_draw,
+      (const char* family, int pixels, int bold, const char* text, int left, int right,
+       int ascent, int height, int* bits, int width, int rows, int stride, int x, int y,
+       int color), {
     const context = Module.brixelTextContext;
     const cellWidth = left + right + 1;
     if (cellWidth <= 0 || height <= 0) {
@@ -78,7 +80,6 @@ EM_JS(void, brixel_font_draw, (const char* family, int pixels, int bold, const c
         }
     }
 });
-
 // clang-format on
 
 // The page's font for a family of the design.

@@ -7,12 +7,12 @@
 
 namespace {
 
-// The JavaScript below is the browser's; clang-format would take it for C++.
-// clang-format off
-
 // The storage's text under the name, as UTF-8 that the caller frees; null
 // for none. Reaching window.localStorage itself throws where storage is
 // turned off.
+//
+// JavaScript, which clang-format would break ("===" becomes "== =").
+// clang-format off
 EM_JS(char*, brixel_storage_get, (const char* name), {
     try {
         const value = window.localStorage.getItem(UTF8ToString(name));
@@ -47,7 +47,6 @@ EM_JS(int, brixel_storage_available, (), {
         return 0;
     }
 });
-
 // clang-format on
 
 } // namespace
