@@ -34,10 +34,4 @@ done
 if [[ $(realpath "$out") == $(realpath -m dist)/* ]]; then
   scripts/write-sums.sh "${files[@]/#/$out/}"
 fi
-# What a page load needs, the help page and the images aside, compressed as
-# a host would send it.
-load=0
-for f in index.html page.js page.css brixel.js brixel.wasm manifest.webmanifest; do
-  load=$((load + $(gzip -9 -n -c "$out/$f" | wc -c)))
-done
-echo "build-web: $out: a page load is $load bytes gzipped"
+echo "build-web: $out: a page load is $(scripts/web-load-size.sh "$out") bytes gzipped"

@@ -22,7 +22,11 @@
 #          after a reload, Cancel and Esc storing nothing, values out of
 #          range; storage that is full or turned off; Help, About; the
 #          exception box with brixel.wasm missing or corrupt. About a
-#          minute once built.
+#          minute once built. What a page load needs, the help page and the
+#          images aside, must stay within 160,000 bytes gzipped.
+#   twice  the site built a second time from a copy of the tree in a deeper
+#          folder: every file the same bytes (scripts/same-bytes.sh says
+#          where not), so that dist/SHA256SUMS ties the site to its source.
 #
 #   scripts/test-web.sh [PHASE...]   (default: all)
 #
@@ -35,7 +39,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_phases=(core page)
+all_phases=(core page twice)
 phases=("$@")
 [ ${#phases[@]} -gt 0 ] || phases=("${all_phases[@]}")
 for p in "${phases[@]}"; do
@@ -93,9 +97,25 @@ if want page; then
   echo "test-web: $(/usr/lib/chromium/chromium --version 2>/dev/null || chromium --version)"
   # Debian's Python, which has Selenium and PIL; another python3 may come
   # first on PATH.
+  load=$(scripts/web-load-size.sh "$site")
+  [ "$load" -le 160000 ] ||
+    { echo "test-web: a page load is $load bytes gzipped, more than 160,000" >&2; exit 1; }
+  echo "test-web: a page load is $load bytes gzipped"
   BRIXEL_WEB_SITE=$site BRIXEL_WEB_REFERENCE=$work/reference \
     BRIXEL_WEB_SHOTS=$root/build-web/test-page-shots \
     /usr/bin/python3 tests/web/test_page.py
+fi
+
+# ---------------------------------------------------------------------------
+if want twice; then
+  phase twice "the site built again from a copy of the tree in a deeper folder"
+  site=$root/build-web/site
+  [ -f "$site/index.html" ] || scripts/build-web.sh "$site"
+  again=$work/a/second/build/in/a/much/deeper/folder
+  mkdir -p "$again"
+  scripts/copy-tree.sh "$again/source" "$root"
+  (cd "$again/source" && BRIXEL_BUILD_ROOT=$again scripts/build-web.sh "$again/site")
+  scripts/same-bytes.sh "$site" "$again/site"
 fi
 
 phase done "all"

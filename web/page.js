@@ -584,7 +584,11 @@
         const fail = (what) => {
             if (!failed) {
                 failed = true;
-                showError("The game could not be started: " + what);
+                // The loader's own words name the file and the failure,
+                // after ours, which say what a player can do about it.
+                showError("The game could not be started: its brixel.wasm could not be " +
+                          "loaded, or is damaged. Reload the page; if that does not help, " +
+                          "the site is incomplete. (" + what + ")");
             }
         };
         Brixel({ page, onAbort: fail, printErr: () => {} }).then(run, (error) =>
