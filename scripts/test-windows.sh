@@ -77,6 +77,8 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 fail() {
   echo "test-windows: FAIL: $*" >&2
+  # What the screen showed when a check gave up.
+  [ -z "${shots_ready:-}" ] || import -window root "$shots/failed.png" 2>/dev/null || true
   exit 1
 }
 checks=0
@@ -193,6 +195,7 @@ fi
 # The real program.
 rm -rf "$shots"
 mkdir -p "$shots"
+shots_ready=1
 shot=$work/shot.png
 # A stand-in for the default browser: Wine's winebrowser hands web
 # addresses to the first xdg-open on PATH.
@@ -365,21 +368,37 @@ faces_only() { # FILE WIDTH HEIGHT SIZE
               for (i = 1; i <= n; i++) if (runs[i] != size) exit 1 }' || return 1
   done
 }
-# A board with a dropped figure at its floor and the next one falling high
-# above it: all of it whole faces.
+# A board with a dropped figure at its floor and the next one falling above
+# it, a row of cells or more apart: the falling one's rows in the board, in
+# ftop and fheight, and the landed ink below them in fpile (pixels). Where
+# the falling one is does not matter otherwise: it holds for most of a fall,
+# however slowly the screenshots come under load.
 landed_and_falling() {
   take_shot || return 1
   board_box
   convert "$shot" -crop "${bw}x${bh}+$((cx + bx))+$((cy + by))" +repage "$work/board.png"
-  # Ink in the bottom row of cells and in the top third, none between.
-  local bottom top middle
-  bottom=$(convert "$work/board.png" -crop "${bw}x$(dev 16)+0+$((bh - $(dev 16)))" +repage \
-    -fill white +opaque black -format '%[fx:maxima.r]' info:)
-  top=$(convert "$work/board.png" -crop "${bw}x$(dev 96)+0+0" +repage \
-    -fill white +opaque black -format '%[fx:maxima.r]' info:)
-  middle=$(convert "$work/board.png" -crop "${bw}x$(dev 96)+0+$(dev 128)" +repage \
-    -fill white +opaque black -format '%[fx:maxima.r]' info:)
-  [ "$bottom" = 1 ] && [ "$top" = 1 ] && [ "$middle" = 0 ]
+  local rows
+  # Which rows of pixels hold ink: ink in the bottom row of cells, and the
+  # ink above it in two parts, with at least a cell's height of black
+  # between them (within a figure only the black line between faces).
+  rows=$(convert "$work/board.png" -fill white +opaque black -colorspace gray -scale "1x$bh!" txt:- |
+    awk -F'[(,)]' -v h="$bh" -v w="$bw" -v cell="$(dev 16)" '
+      NR > 1 { ink[$2 + 0] = ($3 > 0); mean[$2 + 0] = $3 / 255 }
+      END {
+        for (y = h - cell; y < h && !ink[y]; y++);
+        if (y == h) exit 1
+        for (y = 0; y < h && !ink[y]; y++);
+        top = y; last = y; gap = 0
+        for (; y < h; y++) {
+          if (!ink[y]) { gap++; continue }
+          if (gap >= cell) break
+          last = y; gap = 0
+        }
+        if (y == h) exit 1
+        for (pile = 0; y < h; y++) pile += mean[y] * w
+        printf "%d %d %d\n", top, last - top + 1, pile
+      }') || return 1
+  read -r ftop fheight fpile <<<"$rows"
 }
 # The pause banner across the board's middle: a tomato run longer than any
 # figure's face (faces of that colour lie apart by a black line).
