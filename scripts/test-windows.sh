@@ -16,10 +16,10 @@
 #              query`); About and its link (a stand-in xdg-open logs what the
 #              default browser was asked to open: no network); Help and its
 #              text where Wine's browser engine shows nothing, and its keys;
-#              F10 to File, New Game; the keys; whole faces on the board; Esc
-#              and the pause banner; the pause while another program has the
-#              focus; More... greyed while the game runs; File, Exit: exit
-#              code 0.
+#              F10 to File, New Game; the keys, the arrows with Alt held
+#              after a drop too; whole faces on the board; Esc and the pause
+#              banner; the pause while another program has the focus; More...
+#              greyed while the game runs; File, Exit: exit code 0.
 #   scale      the same frame and looks at 1.5x (LogPixels 144), a game's
 #              faces at that scale, and Alt+F4 while it runs: exit code 0.
 #   installer  the installer's silent install for the player alone (files,
@@ -400,6 +400,24 @@ landed_and_falling() {
       }') || return 1
   read -r ftop fheight fpile <<<"$rows"
 }
+# The falling figure's columns in the board (fleft, fwidth), with a dropped
+# one at the floor.
+falling_columns() {
+  landed_and_falling || return 1
+  local box
+  box=$(convert "$work/board.png" -crop "${bw}x$fheight+0+$ftop" +repage \
+    -fill white +opaque black -format '%@' info:)
+  [[ $box =~ ^([0-9]+)x[0-9]+\+([0-9]+)\+ ]] || return 1
+  fwidth=${BASH_REMATCH[1]} fleft=${BASH_REMATCH[2]}
+}
+# DX: the falling figure has moved DX device pixels across. The same one:
+# the landed ink has not changed by as much as two faces, as a lock would.
+falling_moved() { # DX
+  local left=$fleft width=$fwidth pile=$fpile
+  falling_columns && [ $((fleft - left)) -eq "$1" ] && [ "$fwidth" -eq "$width" ] &&
+    [ $(((fpile - pile) ** 2)) -lt $(($(dev 15) ** 4 * 4)) ] ||
+    { fleft=$left fwidth=$width fpile=$pile; return 1; }
+}
 # The pause banner across the board's middle: a tomato run longer than any
 # figure's face (faces of that colour lie apart by a black line).
 banner_shown() {
@@ -631,6 +649,16 @@ if want play; then
   xdotool key Down
   wait_for "the figure turned back" figure_turned "$h" "$w"
   ok "Up turns the figure, Down turns it back"
+  # Alt held down drops the figure; while it stays down the arrows come as
+  # system keys (WM_SYSKEYDOWN), and they steer the next figure all the
+  # same. Onto the floor, so that the next one falls long enough to be
+  # watched.
+  xdotool keydown alt
+  wait_for "the figure dropped and the next one falling, Alt held" falling_columns
+  xdotool key Left
+  wait_for "the next figure a column to the left, Alt held" falling_moved -16
+  xdotool keyup alt
+  ok "with Alt held after a drop, Left moves the next figure"
   drop_and_look 15
   xdotool key Escape
   wait_for "the pause banner" pause_banner
