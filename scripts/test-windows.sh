@@ -13,13 +13,14 @@
 #              xdotool: the frame and the three looks pixel for pixel as the
 #              Linux build's (the panel's text left out); Options, More...
 #              with no game (values stored and read back with `wine reg
-#              query`); About and its link (a stand-in xdg-open logs what the
-#              default browser was asked to open: no network); Help and its
-#              text where Wine's browser engine shows nothing, and its keys;
-#              F10 to File, New Game; the keys, the arrows with Alt held
-#              after a drop too; whole faces on the board; Esc and the pause
-#              banner; the pause while another program has the focus; More...
-#              greyed while the game runs; File, Exit: exit code 0.
+#              query`, the ranges' ends among them); About and its link (a
+#              stand-in xdg-open logs what the default browser was asked to
+#              open: no network); Help and its text where Wine's browser
+#              engine shows nothing, and its keys; F10 to File, New Game; the
+#              keys, the arrows with Alt held after a drop too; whole faces
+#              on the board; Esc and the pause banner; the pause while
+#              another program has the focus; More... greyed while the game
+#              runs; File, Exit: exit code 0.
 #   scale      the same frame and looks at 1.5x (LogPixels 144), a game's
 #              faces at that scale, and Alt+F4 while it runs: exit code 0.
 #   installer  the installer's silent install for the player alone (files,
@@ -500,7 +501,14 @@ reg_value() { # NAME: the player's stored value, as Wine's reg prints it
   WINEPREFIX=$prefix "$wine" reg query 'HKCU\Software\Pellamor\Brixel' /v "$1" 2>/dev/null |
     tr -d '\r' | awk -v n="$1" '$1 == n { print $2, $3 }'
 }
-stored() { [ "$(reg_value BeginLine)" = "REG_DWORD 0x3" ] && [ "$(reg_value Lines)" = "REG_DWORD 0xc" ]; }
+stored() { # BEGIN LINES: the player's stored BeginLine and Lines
+  [ "$(reg_value BeginLine)" = "REG_DWORD $(printf 0x%x "$1")" ] &&
+    [ "$(reg_value Lines)" = "REG_DWORD $(printf 0x%x "$2")" ]
+}
+store() { # NAME NUMBER: stores a value as the game would have
+  WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Pellamor\Brixel' /v "$1" /t REG_DWORD \
+    /d "$2" /f >/dev/null 2>&1 || fail "$1 cannot be stored"
+}
 browser_asked() { grep -qx 'http://pellamor.github.io/brixel' "$work/xdg-open.log"; }
 underlined() { # the web address has a line under it now, and had none before
   import -window root "$shot" 2>/dev/null || return 1
@@ -581,8 +589,25 @@ if want play; then
   # 10 up to 12; Enter is OK.
   xdotool key Up Up Up Tab Up Up Return
   wait_for "the Options dialog to close" no_window Options
-  wait_for "BeginLine 3 and Lines 12 stored under HKCU" stored
+  wait_for "BeginLine 3 and Lines 12 stored under HKCU" stored 3 12
   ok "Options: OK stored BeginLine 3 and Lines 12 (wine reg query)"
+  # The ranges' ends as stored: the spinners show them as they are, so OK
+  # stores them back unchanged, and Up at an end stays there. The dialog
+  # stores before its window goes, so the values are final once it has.
+  store BeginLine 19
+  store Lines 100
+  for keys in Return "Up Tab Up Return"; do
+    open_menu 1 && choose 3
+    wait_for "the Options dialog" named_window Options
+    xdotool key $keys
+    wait_for "the Options dialog to close" no_window Options
+    stored 19 100 || fail "Options at the ranges' ends, $keys: OK stored BeginLine" \
+      "$(reg_value BeginLine) and Lines $(reg_value Lines), not 19 and 100"
+  done
+  ok "Options: stored 19 and 100 show as they are; OK, and Up at the ends, keep them"
+  # The game below at the begin level stored above: at level 19 a figure
+  # falls a row in 80 ms, too fast to watch with screenshots.
+  store BeginLine 3
 
   # About: the web address opens in the default browser; the box stays.
   open_menu 2 && choose 1
