@@ -489,6 +489,15 @@ named_window() { # NAME: the X window of that name, in `named`
   [ -n "$named" ]
 }
 no_window() { ! named_window "$1"; }
+# The window manager has made window ID the active one. Asking for it is not
+# enough: openbox carries the request out later, and a key sent meanwhile
+# goes where the focus was. Alt+F4 above all, which openbox takes itself
+# and acts on the window it has focused: were that the main window behind a
+# Help window or a dialog, it is disabled, and Wine ignores the close.
+window_active() { # ID
+  xdotool windowactivate "$1" 2>/dev/null
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
 window_box() { # ID: nx ny nw nh of that window's client
   local info
   info=$(xwininfo -id "$1" 2>/dev/null) || return 1
@@ -637,7 +646,7 @@ if want play; then
   xdotool key ctrl+End
   wait_for "the help text at its end after Ctrl+End" help_scrolled
   ok "Help: the text takes the keys (Ctrl+End scrolled it)"
-  xdotool windowactivate "$named" 2>/dev/null || true
+  wait_for "the Help window active" window_active "$named"
   xdotool key alt+F4
   wait_for "the Help window to close" no_window Help
 
@@ -698,19 +707,11 @@ if want play; then
   other_pid=$!
   wait_for "another program's window" named_window xmessage
   other=$named
-  other_active() {
-    xdotool windowactivate "$other" 2>/dev/null
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$other" ]
-  }
-  wait_for "the other program active" other_active
+  wait_for "the other program active" window_active "$other"
   wait_for "the pause banner while another program has the focus" pause_banner
   keep_shot deactivated-1x
   ok "another program took the focus: the game paused"
-  brixel_active() {
-    xdotool windowactivate "$window" 2>/dev/null
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]
-  }
-  wait_for "Brixel active again" brixel_active
+  wait_for "Brixel active again" window_active "$window"
   wait_for "the game to go on with the focus back" not_paused
   ok "with the focus back the game went on"
   kill "$other_pid" 2>/dev/null || true
@@ -739,6 +740,7 @@ if want scale; then
   new_game
   drop_and_look "$(dev 15)"
   # Closed during a game: the worker ends and the program with it.
+  wait_for "the main window active" window_active "$window"
   xdotool key alt+F4
   ended_with 0
   ok "Alt+F4 during a game: the program ended with exit code 0"
