@@ -17,13 +17,14 @@
 #              xdotool: the frame and the three looks pixel for pixel as the
 #              Linux build's (the panel's text left out); Options, More...
 #              with no game (values stored and read back with `wine reg
-#              query`); About and its link (a stand-in xdg-open logs what the
-#              default browser was asked to open: no network); Help and its
-#              text where Wine's browser engine shows nothing, and its keys;
-#              F10 to File, New Game; the keys; whole faces on the board; Esc
-#              and the pause banner; the pause while another program has the
-#              focus; More... greyed while the game runs; File, Exit: exit
-#              code 0.
+#              query`, the ranges' ends among them); About and its link (a
+#              stand-in xdg-open logs what the default browser was asked to
+#              open: no network); Help and its text where Wine's browser
+#              engine shows nothing, and its keys; F10 to File, New Game; the
+#              keys, the arrows with Alt held after a drop too; whole faces
+#              on the board; Esc and the pause banner; the pause while
+#              another program has the focus; More... greyed while the game
+#              runs; File, Exit: exit code 0.
 #   scale      the same frame and looks at 1.5x (LogPixels 144), a game's
 #              faces at that scale, and Alt+F4 while it runs: exit code 0.
 #   installer  the installer's silent install for the player alone (files,
@@ -81,6 +82,8 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 fail() {
   echo "test-windows: FAIL: $*" >&2
+  # What the screen showed when a check gave up.
+  [ -z "${shots_ready:-}" ] || import -window root "$shots/failed.png" 2>/dev/null || true
   exit 1
 }
 checks=0
@@ -213,6 +216,7 @@ fi
 # The real program.
 rm -rf "$shots"
 mkdir -p "$shots"
+shots_ready=1
 shot=$work/shot.png
 # A stand-in for the default browser: Wine's winebrowser hands web
 # addresses to the first xdg-open on PATH.
@@ -385,21 +389,55 @@ faces_only() { # FILE WIDTH HEIGHT SIZE
               for (i = 1; i <= n; i++) if (runs[i] != size) exit 1 }' || return 1
   done
 }
-# A board with a dropped figure at its floor and the next one falling high
-# above it: all of it whole faces.
+# A board with a dropped figure at its floor and the next one falling above
+# it, a row of cells or more apart: the falling one's rows in the board, in
+# ftop and fheight, and the landed ink below them in fpile (pixels). Where
+# the falling one is does not matter otherwise: it holds for most of a fall,
+# however slowly the screenshots come under load.
 landed_and_falling() {
   take_shot || return 1
   board_box
   convert "$shot" -crop "${bw}x${bh}+$((cx + bx))+$((cy + by))" +repage "$work/board.png"
-  # Ink in the bottom row of cells and in the top third, none between.
-  local bottom top middle
-  bottom=$(convert "$work/board.png" -crop "${bw}x$(dev 16)+0+$((bh - $(dev 16)))" +repage \
-    -fill white +opaque black -format '%[fx:maxima.r]' info:)
-  top=$(convert "$work/board.png" -crop "${bw}x$(dev 96)+0+0" +repage \
-    -fill white +opaque black -format '%[fx:maxima.r]' info:)
-  middle=$(convert "$work/board.png" -crop "${bw}x$(dev 96)+0+$(dev 128)" +repage \
-    -fill white +opaque black -format '%[fx:maxima.r]' info:)
-  [ "$bottom" = 1 ] && [ "$top" = 1 ] && [ "$middle" = 0 ]
+  local rows
+  # Which rows of pixels hold ink: ink in the bottom row of cells, and the
+  # ink above it in two parts, with at least a cell's height of black
+  # between them (within a figure only the black line between faces).
+  rows=$(convert "$work/board.png" -fill white +opaque black -colorspace gray -scale "1x$bh!" txt:- |
+    awk -F'[(,)]' -v h="$bh" -v w="$bw" -v cell="$(dev 16)" '
+      NR > 1 { ink[$2 + 0] = ($3 > 0); mean[$2 + 0] = $3 / 255 }
+      END {
+        for (y = h - cell; y < h && !ink[y]; y++);
+        if (y == h) exit 1
+        for (y = 0; y < h && !ink[y]; y++);
+        top = y; last = y; gap = 0
+        for (; y < h; y++) {
+          if (!ink[y]) { gap++; continue }
+          if (gap >= cell) break
+          last = y; gap = 0
+        }
+        if (y == h) exit 1
+        for (pile = 0; y < h; y++) pile += mean[y] * w
+        printf "%d %d %d\n", top, last - top + 1, pile
+      }') || return 1
+  read -r ftop fheight fpile <<<"$rows"
+}
+# The falling figure's columns in the board (fleft, fwidth), with a dropped
+# one at the floor.
+falling_columns() {
+  landed_and_falling || return 1
+  local box
+  box=$(convert "$work/board.png" -crop "${bw}x$fheight+0+$ftop" +repage \
+    -fill white +opaque black -format '%@' info:)
+  [[ $box =~ ^([0-9]+)x[0-9]+\+([0-9]+)\+ ]] || return 1
+  fwidth=${BASH_REMATCH[1]} fleft=${BASH_REMATCH[2]}
+}
+# DX: the falling figure has moved DX device pixels across. The same one:
+# the landed ink has not changed by as much as two faces, as a lock would.
+falling_moved() { # DX
+  local left=$fleft width=$fwidth pile=$fpile
+  falling_columns && [ $((fleft - left)) -eq "$1" ] && [ "$fwidth" -eq "$width" ] &&
+    [ $(((fpile - pile) ** 2)) -lt $(($(dev 15) ** 4 * 4)) ] ||
+    { fleft=$left fwidth=$width fpile=$pile; return 1; }
 }
 # The pause banner across the board's middle: a tomato run longer than any
 # figure's face (faces of that colour lie apart by a black line).
@@ -471,6 +509,15 @@ named_window() { # NAME: the X window of that name, in `named`
   [ -n "$named" ]
 }
 no_window() { ! named_window "$1"; }
+# The window manager has made window ID the active one. Asking for it is not
+# enough: openbox carries the request out later, and a key sent meanwhile
+# goes where the focus was. Alt+F4 above all, which openbox takes itself
+# and acts on the window it has focused: were that the main window behind a
+# Help window or a dialog, it is disabled, and Wine ignores the close.
+window_active() { # ID
+  xdotool windowactivate "$1" 2>/dev/null
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
 window_box() { # ID: nx ny nw nh of that window's client
   local info
   info=$(xwininfo -id "$1" 2>/dev/null) || return 1
@@ -483,7 +530,14 @@ reg_value() { # NAME: the player's stored value, as Wine's reg prints it
   WINEPREFIX=$prefix "$wine" reg query 'HKCU\Software\Pellamor\Brixel' /v "$1" 2>/dev/null |
     tr -d '\r' | awk -v n="$1" '$1 == n { print $2, $3 }'
 }
-stored() { [ "$(reg_value BeginLine)" = "REG_DWORD 0x3" ] && [ "$(reg_value Lines)" = "REG_DWORD 0xc" ]; }
+stored() { # BEGIN LINES: the player's stored BeginLine and Lines
+  [ "$(reg_value BeginLine)" = "REG_DWORD $(printf 0x%x "$1")" ] &&
+    [ "$(reg_value Lines)" = "REG_DWORD $(printf 0x%x "$2")" ]
+}
+store() { # NAME NUMBER: stores a value as the game would have
+  WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Pellamor\Brixel' /v "$1" /t REG_DWORD \
+    /d "$2" /f >/dev/null 2>&1 || fail "$1 cannot be stored"
+}
 browser_asked() { grep -qx 'http://pellamor.github.io/brixel' "$work/xdg-open.log"; }
 underlined() { # the web address has a line under it now, and had none before
   import -window root "$shot" 2>/dev/null || return 1
@@ -564,8 +618,25 @@ if want play; then
   # 10 up to 12; Enter is OK.
   xdotool key Up Up Up Tab Up Up Return
   wait_for "the Options dialog to close" no_window Options
-  wait_for "BeginLine 3 and Lines 12 stored under HKCU" stored
+  wait_for "BeginLine 3 and Lines 12 stored under HKCU" stored 3 12
   ok "Options: OK stored BeginLine 3 and Lines 12 (wine reg query)"
+  # The ranges' ends as stored: the spinners show them as they are, so OK
+  # stores them back unchanged, and Up at an end stays there. The dialog
+  # stores before its window goes, so the values are final once it has.
+  store BeginLine 19
+  store Lines 100
+  for keys in Return "Up Tab Up Return"; do
+    open_menu 1 && choose 3
+    wait_for "the Options dialog" named_window Options
+    xdotool key $keys
+    wait_for "the Options dialog to close" no_window Options
+    stored 19 100 || fail "Options at the ranges' ends, $keys: OK stored BeginLine" \
+      "$(reg_value BeginLine) and Lines $(reg_value Lines), not 19 and 100"
+  done
+  ok "Options: stored 19 and 100 show as they are; OK, and Up at the ends, keep them"
+  # The game below at the begin level stored above: at level 19 a figure
+  # falls a row in 80 ms, too fast to watch with screenshots.
+  store BeginLine 3
 
   # About: the web address opens in the default browser; the box stays.
   open_menu 2 && choose 1
@@ -595,7 +666,7 @@ if want play; then
   xdotool key ctrl+End
   wait_for "the help text at its end after Ctrl+End" help_scrolled
   ok "Help: the text takes the keys (Ctrl+End scrolled it)"
-  xdotool windowactivate "$named" 2>/dev/null || true
+  wait_for "the Help window active" window_active "$named"
   xdotool key alt+F4
   wait_for "the Help window to close" no_window Help
 
@@ -632,6 +703,16 @@ if want play; then
   xdotool key Down
   wait_for "the figure turned back" figure_turned "$h" "$w"
   ok "Up turns the figure, Down turns it back"
+  # Alt held down drops the figure; while it stays down the arrows come as
+  # system keys (WM_SYSKEYDOWN), and they steer the next figure all the
+  # same. Onto the floor, so that the next one falls long enough to be
+  # watched.
+  xdotool keydown alt
+  wait_for "the figure dropped and the next one falling, Alt held" falling_columns
+  xdotool key Left
+  wait_for "the next figure a column to the left, Alt held" falling_moved -16
+  xdotool keyup alt
+  ok "with Alt held after a drop, Left moves the next figure"
   drop_and_look 15
   xdotool key Escape
   wait_for "the pause banner" pause_banner
@@ -646,19 +727,11 @@ if want play; then
   other_pid=$!
   wait_for "another program's window" named_window xmessage
   other=$named
-  other_active() {
-    xdotool windowactivate "$other" 2>/dev/null
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$other" ]
-  }
-  wait_for "the other program active" other_active
+  wait_for "the other program active" window_active "$other"
   wait_for "the pause banner while another program has the focus" pause_banner
   keep_shot deactivated-1x
   ok "another program took the focus: the game paused"
-  brixel_active() {
-    xdotool windowactivate "$window" 2>/dev/null
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]
-  }
-  wait_for "Brixel active again" brixel_active
+  wait_for "Brixel active again" window_active "$window"
   wait_for "the game to go on with the focus back" not_paused
   ok "with the focus back the game went on"
   kill "$other_pid" 2>/dev/null || true
@@ -687,6 +760,7 @@ if want scale; then
   new_game
   drop_and_look "$(dev 15)"
   # Closed during a game: the worker ends and the program with it.
+  wait_for "the main window active" window_active "$window"
   xdotool key alt+F4
   ended_with 0
   ok "Alt+F4 during a game: the program ended with exit code 0"
