@@ -223,7 +223,7 @@ int Pace(long ticks) {
     qApp->installEventFilter(&clock);
     std::printf("%-6s %9s %14s %9s %11s %15s %17s %17s\n", "level", "delay ms", "median ms/tick",
                 "ratio", "floor ratio", "over floor pts", "allocs/fall step", "round trips/tick");
-    for (int level : {0, 5, 10, 15, 19, 20, 21, 22, 23, 24, 26, 30}) {
+    for (int level : {0, 5, 10, 15, 19, 20, 21, 22, 23, 24, 25, 26, 30}) {
         settings.level = level;
         form.NewGameClick();
         clock.times.clear();
