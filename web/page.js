@@ -399,8 +399,10 @@
         if (modalOpen() || $("menubar").contains(document.activeElement)) {
             return;
         }
+        // Shift, Ctrl and Alt are not looked at, as on the desktops; the
+        // Command key's arrows are the browser's (back, forward, scrolling).
         const code = gameKeys[event.key];
-        if (code !== undefined && !event.ctrlKey && !event.metaKey) {
+        if (code !== undefined && !event.metaKey) {
             event.preventDefault();
             call("brixel_key", now(), code, 1);
             idle();

@@ -278,6 +278,13 @@ class Browser:
             chain.key_down(key).key_up(key)
         chain.perform()
 
+    def keys_held(self, held, *keys):
+        """Presses each key in turn with the key held down."""
+        chain = ActionChains(self.driver).key_down(held)
+        for key in keys:
+            chain.key_down(key).key_up(key)
+        chain.key_up(held).perform()
+
     def click(self, css):
         self.find(css).click()
 

@@ -309,6 +309,13 @@ class Game(PageTest):
             page.keys(Keys.ARROW_RIGHT)
             self.figure("Right to move the figure a cell to the right",
                         lambda b: b.falling[0] == before.falling[0] + CELL)
+        with self.subTest(key="Left, Shift and Ctrl held"):
+            # The desktops do not look at Shift or Ctrl for the game's keys.
+            for held in (Keys.SHIFT, Keys.CONTROL):
+                before = self.figure()
+                page.keys_held(held, Keys.ARROW_LEFT)
+                self.figure("Left with a key held to move the figure a cell to the left",
+                            lambda b: b.falling[0] == before.falling[0] - CELL)
         with self.subTest(key="Space"):
             # Three steps: at least two whole rows and a pixel more than the
             # fall itself could have made by the page's clock, at the
@@ -319,8 +326,10 @@ class Game(PageTest):
                         lambda b: b.falling[1] - before.falling[1] >= 2 * CELL + 1 and
                         b.falling[1] - before.falling[1] > (b.time - before.time) / 100 + 1)
         self.assertEqual(page.js("return keysSeen;"),
-                         [[key, True] for key in ("ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
-                                                  " ", " ", " ")],
+                         [[key, key not in ("Shift", "Control")]
+                          for key in ("ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
+                                      "Shift", "ArrowLeft", "Control", "ArrowLeft",
+                                      " ", " ", " ")],
                          "every key of the game's handled by the page alone (preventDefault)")
 
     def test_esc_pauses_and_resumes(self):
