@@ -806,8 +806,12 @@ if want installer; then
     ushortcut=$(unix_path "$shortcut")
     cmp -s "$udir/Brixel.exe" "$exe" && cmp -s "$udir/help.htm" resources/help.htm &&
       [ -f "$udir/uninstall.exe" ] || fail "the files are not in $dir"
-    # The installer keeps the time it was given, the last commit's.
-    [ "$(stat -c %Y "$udir/Brixel.exe")" = "$(cat "$out/win32/source-date-epoch")" ] ||
+    # The installer keeps the time it was given, the last commit's, to two
+    # seconds: an odd second comes out as the even one below it (makensis
+    # keeps its files' times so; Wine itself copies an odd second as it is).
+    local epoch
+    epoch=$(cat "$out/win32/source-date-epoch")
+    [ "$(stat -c %Y "$udir/Brixel.exe")" = "$((epoch - epoch % 2))" ] ||
       fail "the installed Brixel.exe has the time $(stat -c %y "$udir/Brixel.exe"), not the last commit's"
     tr -d '\0' <"$ushortcut" | grep -qF 'Brixel.exe' || fail "no Start-menu entry at $shortcut"
     local name expected listing
