@@ -19,20 +19,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One file for the player: the C++ runtime, winpthreads and libgcc linked in,
-# so the program imports nothing but the system's own DLLs. The exe is a
-# download anyone can rebuild byte for byte from the same commit: the
-# linker leaves the PE header's time stamp at zero, where it would put the
-# time of the link (and with it a different checksum) into every build.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+# so the program imports nothing but the system's own DLLs. What makes the
+# exe the same bytes in every build is in the project's CMakeLists.txt.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Without symbols in a release: the exe is what a player downloads.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 # This build is checked by CI only, where a warning is a fault to mend.
-# A file name the compiler writes into a program (__FILE__, as in an
-# assert's message) names the file within the tree, never the folder that
-# the tree or the build lies in.
-cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH BRIXEL_TOOLCHAIN_SOURCE_DIR)
-set(CMAKE_CXX_FLAGS_INIT
-    "-Werror -ffile-prefix-map=${BRIXEL_TOOLCHAIN_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+set(CMAKE_CXX_FLAGS_INIT "-Werror")
 
 # Test programs run under Wine, each in a Wine prefix of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
