@@ -39,14 +39,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_phases=(core page twice)
-phases=("$@")
-[ ${#phases[@]} -gt 0 ] || phases=("${all_phases[@]}")
-for p in "${phases[@]}"; do
-  [[ " ${all_phases[*]} " == *" $p "* ]] ||
-    { echo "test-web: unknown phase '$p' (phases: ${all_phases[*]})" >&2; exit 2; }
-done
-want() { [[ " ${phases[*]} " == *" $1 "* ]]; }
+. scripts/phases.sh test-web core page twice
+phases_chosen "$@"
 # The page's pictures come from the Linux build, which needs Qt.
 if want page; then scripts/install-deps.sh web build; else scripts/install-deps.sh web; fi
 
@@ -54,15 +48,6 @@ root=${BRIXEL_BUILD_ROOT:-.}
 core=$root/build-web-tests
 work=$(mktemp -d "${TMPDIR:-/tmp}/brixel-web.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-timings=()
-phase_start=$SECONDS
-phase() {
-  [ -z "${phase_name:-}" ] || timings+=("$phase_name $((SECONDS - phase_start)) s")
-  phase_name=$1
-  phase_start=$SECONDS
-  echo "== $1: $2"
-}
 
 # ---------------------------------------------------------------------------
 if want core; then
@@ -118,5 +103,4 @@ if want twice; then
   scripts/same-bytes.sh "$site" "$again/site"
 fi
 
-phase done "all"
-(IFS=,; echo "test-web: phases took ${timings[*]}")
+phases_done

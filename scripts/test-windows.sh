@@ -44,14 +44,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build windows
 
-all_phases=(tests reference play scale installer)
-phases=("$@")
-[ ${#phases[@]} -gt 0 ] || phases=("${all_phases[@]}")
-for p in "${phases[@]}"; do
-  [[ " ${all_phases[*]} " == *" $p "* ]] ||
-    { echo "test-windows: unknown phase '$p' (phases: ${all_phases[*]})" >&2; exit 2; }
-done
-want() { [[ " ${phases[*]} " == *" $1 "* ]]; }
+. scripts/phases.sh test-windows tests reference play scale installer
+phases_chosen "$@"
 # The screen tests compare with the Linux build's pictures.
 { want play || want scale; } && ! want reference && phases+=(reference)
 
@@ -90,14 +84,6 @@ checks=0
 ok() { # a check that held
   checks=$((checks + 1))
   echo "  ok: $*"
-}
-timings=()
-phase_start=$SECONDS
-phase() {
-  [ -z "${phase_name:-}" ] || timings+=("$phase_name $((SECONDS - phase_start)) s")
-  phase_name=$1
-  phase_start=$SECONDS
-  echo "== $1: $2"
 }
 wait_for() { # wait_for DESCRIPTION COMMAND...: until the command succeeds
   local what=$1 deadline=$((SECONDS + limit))
@@ -855,6 +841,5 @@ VALUES
   install_and_uninstall all
 fi
 
-phase done "all"
-(IFS=,; echo "test-windows: phases took ${timings[*]}")
+phases_done
 echo "test-windows: OK: $checks checks held (screenshots in $shots)"
