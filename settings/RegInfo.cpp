@@ -92,19 +92,3 @@ void RegInfo::WriteSetting(const std::string& name, int value) {
     registry.OpenKey(Stored.path, true);
     registry.WriteInteger(name, value);
 }
-
-int RegInfo::ReadBeginLevel() {
-    return ReadSetting(kBeginLineValue, kDefaultBeginLevel);
-}
-
-int RegInfo::ReadLinesPerLevel() {
-    return ReadSetting(kLinesValue, kDefaultLinesPerLevel);
-}
-
-void RegInfo::WriteBeginLevel(int value) {
-    WriteSetting(kBeginLineValue, value);
-}
-
-void RegInfo::WriteLinesPerLevel(int value) {
-    WriteSetting(kLinesValue, value);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsStore.h"
+#include "SettingsNames.h"
 
 #include <string>
 
@@ -18,19 +18,14 @@
 //
 // The game's settings store on the desktops: what it reads through the
 // store interface is what the Options dialog stored through it last.
-class RegInfo final : public TSettingsStore {
+class RegInfo final : public TNamedSettingsStore {
 public:
     // Asks only for the right to read. The default when no place holds the
     // value, or the first that does holds another type or size; never creates
     // the key.
-    int ReadSetting(const std::string& name, int defaultValue);
+    int ReadSetting(const std::string& name, int defaultValue) override;
     // Creates the key when missing. Throws ERegistryException "Failed to set
     // data for '<name>'" when the key can be neither opened nor created with
     // all access, or the value cannot be stored.
-    void WriteSetting(const std::string& name, int value);
-
-    int ReadBeginLevel() override;
-    int ReadLinesPerLevel() override;
-    void WriteBeginLevel(int value) override;
-    void WriteLinesPerLevel(int value) override;
+    void WriteSetting(const std::string& name, int value) override;
 };

@@ -20,32 +20,16 @@ std::optional<int> TStorageSettings::Parse(const std::string& text) {
     return number;
 }
 
-int TStorageSettings::Read(const std::string& value, int defaultValue) {
-    const std::optional<std::string> text = storage_.Get(StorageName(value));
+int TStorageSettings::ReadSetting(const std::string& name, int defaultValue) {
+    const std::optional<std::string> text = storage_.Get(StorageName(name));
     if (!text) {
         return defaultValue;
     }
     return Parse(*text).value_or(defaultValue);
 }
 
-void TStorageSettings::Write(const std::string& value, int number) {
-    if (!storage_.Set(StorageName(value), std::to_string(number))) {
-        throw Exception("Failed to set data for '" + value + "'");
+void TStorageSettings::WriteSetting(const std::string& name, int value) {
+    if (!storage_.Set(StorageName(name), std::to_string(value))) {
+        throw Exception("Failed to set data for '" + name + "'");
     }
-}
-
-int TStorageSettings::ReadBeginLevel() {
-    return Read(kBeginLineValue, kDefaultBeginLevel);
-}
-
-int TStorageSettings::ReadLinesPerLevel() {
-    return Read(kLinesValue, kDefaultLinesPerLevel);
-}
-
-void TStorageSettings::WriteBeginLevel(int value) {
-    Write(kBeginLineValue, value);
-}
-
-void TStorageSettings::WriteLinesPerLevel(int value) {
-    Write(kLinesValue, value);
 }

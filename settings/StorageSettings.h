@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KeyValueStorage.h"
-#include "SettingsStore.h"
+#include "SettingsNames.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@
 // changed by hand) reads as the default, as a value of another type does
 // there. A write that cannot be stored throws Exception "Failed to set data
 // for '<name>'".
-class TStorageSettings final : public TSettingsStore {
+class TStorageSettings final : public TNamedSettingsStore {
 public:
     explicit TStorageSettings(TKeyValueStorage& storage) : storage_(storage) {}
 
@@ -25,14 +25,9 @@ public:
     // The text as a 32-bit integer, when it is exactly one in decimal.
     static std::optional<int> Parse(const std::string& text);
 
-    int ReadBeginLevel() override;
-    int ReadLinesPerLevel() override;
-    void WriteBeginLevel(int value) override;
-    void WriteLinesPerLevel(int value) override;
+    int ReadSetting(const std::string& name, int defaultValue) override;
+    void WriteSetting(const std::string& name, int value) override;
 
 private:
-    int Read(const std::string& value, int defaultValue);
-    void Write(const std::string& value, int number);
-
     TKeyValueStorage& storage_;
 };
