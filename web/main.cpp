@@ -144,8 +144,8 @@ EMSCRIPTEN_KEEPALIVE void brixel_wake(double now) {
 
 // A key went down or up, as a virtual-key code. Alt is the application-wide
 // hook's: it drops while the game runs and goes no further. Every other key
-// that goes down reaches the key map; `repeat` says whether it is the
-// keyboard's repeat, which acts again, as on the desktops.
+// that goes down reaches the key map, the keyboard's repeats too, which act
+// again, as on the desktops.
 EMSCRIPTEN_KEEPALIVE void brixel_key(double now, int key, int down) {
     Input(now, [key, down] {
         TMessage message{down ? wm::SysKeyDown : wm::SysKeyUp, key};
@@ -191,11 +191,13 @@ EMSCRIPTEN_KEEPALIVE int brixel_options_value(int which) {
 }
 
 // Options, OK with the values chosen; a value that is not a number keeps
-// the one shown. 0 when the settings could not be stored.
-EMSCRIPTEN_KEEPALIVE int brixel_options_ok(double now, double beginLevel, double linesPerLevel) {
+// the one shown. 0 when the settings could not be stored. Storing them
+// leaves the game alone, so it need not wait for a flash, and the page
+// learns at once whether they were kept.
+EMSCRIPTEN_KEEPALIVE int brixel_options_ok(double beginLevel, double linesPerLevel) {
     int stored = 1;
-    Input(now, [&] {
-        BrixelOptions* options = g_frontEnd->Options();
+    Guarded([&] {
+        BrixelOptions* options = g_frontEnd ? g_frontEnd->Options() : nullptr;
         if (!options) {
             return;
         }

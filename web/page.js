@@ -448,7 +448,7 @@
             });
         }
         $("options").querySelector("form").addEventListener("submit", () => {
-            const stored = call("brixel_options_ok", now(), $("begin-level").valueAsNumber,
+            const stored = call("brixel_options_ok", $("begin-level").valueAsNumber,
                                 $("lines").valueAsNumber);
             if (!stored) {
                 settingsNotKept();
