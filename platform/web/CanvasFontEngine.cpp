@@ -125,8 +125,6 @@ void TCanvasFontEngine::DrawText(const TPixelView& pixels, int x, int y, int qua
     brixel_font_draw(family.c_str(), size, (font.Style & fsBold) != 0, letters.c_str(), m.left,
                      m.right, m.ascent, m.ascent + m.descent, reinterpret_cast<int*>(pixels.bits),
                      pixels.width, pixels.height, int(pixels.stride), x, y,
-                     int(pixels.bits
-                             ? 0xFF000000u | std::uint32_t(GetRValue(font.Color)) << 16 |
-                                   std::uint32_t(GetGValue(font.Color)) << 8 | GetBValue(font.Color)
-                             : 0));
+                     int(0xFF000000u | std::uint32_t(GetRValue(font.Color)) << 16 |
+                         std::uint32_t(GetGValue(font.Color)) << 8 | GetBValue(font.Color)));
 }
